@@ -1,0 +1,3 @@
+#include "finder/SearchPage.h"
+
+SHORT selectAllNext = 1;
