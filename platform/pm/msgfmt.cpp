@@ -1,5 +1,7 @@
 #include "platform/msgfmt.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 
 namespace res
@@ -8,56 +10,6 @@ namespace res
 namespace
 {
 
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size())
-    {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-        {
-            length = 2;
-        }
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-        }
-        else
-        {
-            return false;
-        }
-        if (text.size() - i < length)
-        {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k)
-        {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
 
 // Magic, version, the reserved word and the file size: the fields both files start with.
 bool HasValidHeader(const ByteReader& reader, ULONG magic, USHORT version)

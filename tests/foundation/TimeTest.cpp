@@ -1,6 +1,5 @@
 #include "foundation/Time.h"
 
-#include "platform/dos.h"
 
 #include <cmath>
 #include <cstdint>
@@ -329,29 +328,6 @@ TEST(TimeNow, LiesBetweenTwoReadingsOfTheSystemClock)
 
     EXPECT_LE(LocalTimeValue(before, 0), now);
     EXPECT_LT(now, LocalTimeValue(after, 1));
-}
-
-TEST(DosGetDateTime, RejectsANullPointer)
-{
-    EXPECT_EQ(DosGetDateTime(nullptr), ERROR_INVALID_PARAMETER);
-}
-
-TEST(DosGetDateTime, FieldsAgreeWithTheLocalCalendar)
-{
-    DATETIME now{};
-    ASSERT_EQ(DosGetDateTime(&now), NO_ERROR);
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-
-    EXPECT_LT(now.hundredths, 100);
-    EXPECT_LE(now.hours, 23);
-    EXPECT_LE(now.minutes, 59);
-    EXPECT_EQ(now.timezone, -local.tm_gmtoff / 60);
-    // Day 1 was a Tuesday.
-    const auto day = static_cast<long>(
-        TimeCompose(static_cast<SHORT>(now.year), now.month, now.day, 0, 0, 0, 0));
-    EXPECT_EQ(now.weekday, (day + 1) % 7);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ void ExpectConsistent(const res::HelpLibrary& library, const Buffer& bytes)
     }
 }
 
-TEST(msgc_Reader, SmallFilesAreReadBack)
+TEST(MessageFormatReader, SmallFilesAreReadBack)
 {
     const Buffer messageBytes = SmallMessageFile();
     const auto messages = res::ParseMessageFile(messageBytes);
@@ -83,7 +83,7 @@ TEST(msgc_Reader, SmallFilesAreReadBack)
     EXPECT_EQ(help->Find(5000)->text, "One.\n\n- a\n- b");
 }
 
-TEST(msgc_Reader, EveryTruncationIsRejected)
+TEST(MessageFormatReader, EveryTruncationIsRejected)
 {
     const Buffer messages = SmallMessageFile();
     const Buffer help = SmallHelpLibrary();
@@ -101,7 +101,7 @@ TEST(msgc_Reader, EveryTruncationIsRejected)
     }
 }
 
-TEST(msgc_Reader, AppendedBytesAreRejected)
+TEST(MessageFormatReader, AppendedBytesAreRejected)
 {
     Buffer messages = SmallMessageFile();
     messages.push_back(std::byte{0});
@@ -124,11 +124,11 @@ void PrintTo(const Damage& testCase, std::ostream* out)
     *out << testCase.name;
 }
 
-class msgc_DamagedMessageFile : public testing::TestWithParam<Damage>
+class DamagedMessageFile : public testing::TestWithParam<Damage>
 {
 };
 
-TEST_P(msgc_DamagedMessageFile, IsRejected)
+TEST_P(DamagedMessageFile, IsRejected)
 {
     Buffer bytes = SmallMessageFile();
     GetParam().apply(bytes);
@@ -136,7 +136,7 @@ TEST_P(msgc_DamagedMessageFile, IsRejected)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, msgc_DamagedMessageFile,
+    Table, DamagedMessageFile,
     testing::Values(
         Damage{"WrongMagic", [](Buffer& b) { PatchU32(b, 0, res::kHelpLibraryMagic); }},
         Damage{"NewerVersion", [](Buffer& b) { PatchU16(b, 4, res::kMessageFileVersion + 1); }},
@@ -156,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Damage>& testCase)
     { return std::string(testCase.param.name); });
 
-class msgc_DamagedHelpLibrary : public testing::TestWithParam<Damage>
+class DamagedHelpLibrary : public testing::TestWithParam<Damage>
 {
 };
 
-TEST_P(msgc_DamagedHelpLibrary, IsRejected)
+TEST_P(DamagedHelpLibrary, IsRejected)
 {
     Buffer bytes = SmallHelpLibrary();
     GetParam().apply(bytes);
@@ -168,7 +168,7 @@ TEST_P(msgc_DamagedHelpLibrary, IsRejected)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, msgc_DamagedHelpLibrary,
+    Table, DamagedHelpLibrary,
     testing::Values(
         Damage{"WrongMagic", [](Buffer& b) { PatchU32(b, 0, res::kMessageFileMagic); }},
         Damage{"NewerVersion", [](Buffer& b) { PatchU16(b, 4, res::kHelpLibraryVersion + 1); }},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whatever single byte is damaged, the readers neither read outside the bytes nor hand out a
 // text that lies outside them.
-TEST(msgc_Reader, AnyDamagedByteIsRejectedOrReadConsistently)
+TEST(MessageFormatReader, AnyDamagedByteIsRejectedOrReadConsistently)
 {
     const Buffer messages = SmallMessageFile();
     for (std::size_t i = 0; i < messages.size(); ++i)
@@ -218,7 +218,7 @@ TEST(msgc_Reader, AnyDamagedByteIsRejectedOrReadConsistently)
     }
 }
 
-TEST(msgc_Reader, EmptyTextsAtTheEndOfTheFileAreValid)
+TEST(MessageFormatReader, EmptyTextsAtTheEndOfTheFileAreValid)
 {
     const Buffer bytes = tools::msgc::WriteHelpLibrary(tools::msgc::HelpSource{});
     ASSERT_EQ(bytes.size(), res::kHelpLibraryHeaderSize);

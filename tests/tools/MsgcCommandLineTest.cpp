@@ -21,7 +21,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-class msgc_CommandLine : public testing::Test
+class MessageCompilerCommandLine : public testing::Test
 {
 protected:
     void SetUp() override
@@ -89,7 +89,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(msgc_CommandLine, CompilesMessagesAndHelpAndLeavesNoTemporaryFile)
+TEST_F(MessageCompilerCommandLine, CompilesMessagesAndHelpAndLeavesNoTemporaryFile)
 {
     Write("messages.txt", "[4]\nSearch the subdirectories too?\n");
     Write("help.txt", "title: T\n[5000] Name\nText.\n");
@@ -110,7 +110,7 @@ TEST_F(msgc_CommandLine, CompilesMessagesAndHelpAndLeavesNoTemporaryFile)
                                                    "stderr"}));
 }
 
-TEST_F(msgc_CommandLine, MalformedSourceReportsErrorsAndRemovesTheOldOutput)
+TEST_F(MessageCompilerCommandLine, MalformedSourceReportsErrorsAndRemovesTheOldOutput)
 {
     Write("messages.txt", "[4]\nOne\n[4]\nTwo\n[5\n");
     Write("Out.msg", "the output of an earlier run");
@@ -124,7 +124,7 @@ TEST_F(msgc_CommandLine, MalformedSourceReportsErrorsAndRemovesTheOldOutput)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"messages.txt", "stderr"}));
 }
 
-TEST_F(msgc_CommandLine, UnreadableSourceFails)
+TEST_F(MessageCompilerCommandLine, UnreadableSourceFails)
 {
     EXPECT_EQ(Run({"help", PathOf("absent.txt"), PathOf("Out.hlp")}), 1);
     EXPECT_NE(Read("stderr").find("cannot open " + PathOf("absent.txt")), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(msgc_CommandLine, UnreadableSourceFails)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "stderr"}));
 }
 
-TEST_F(msgc_CommandLine, WrongCommandLineShowsUsageAndTouchesNothing)
+TEST_F(MessageCompilerCommandLine, WrongCommandLineShowsUsageAndTouchesNothing)
 {
     Write("help.txt", "[1] A\nB\n");
     Write("Out.hlp", "kept");
@@ -149,7 +149,7 @@ TEST_F(msgc_CommandLine, WrongCommandLineShowsUsageAndTouchesNothing)
     EXPECT_EQ(Read("Out.hlp"), "kept");
 }
 
-TEST_F(msgc_CommandLine, UnwritableOutputFailsWithoutLeavingFiles)
+TEST_F(MessageCompilerCommandLine, UnwritableOutputFailsWithoutLeavingFiles)
 {
     Write("help.txt", "[1] A\nB\n");
 
@@ -159,9 +159,9 @@ TEST_F(msgc_CommandLine, UnwritableOutputFailsWithoutLeavingFiles)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"help.txt", "stderr"}));
 }
 
-using msgc_OutputFile = msgc_CommandLine;
+using MessageCompilerOutput = MessageCompilerCommandLine;
 
-TEST_F(msgc_OutputFile, WriteFileAtomicallyReplacesTheWholeFile)
+TEST_F(MessageCompilerOutput, WriteFileAtomicallyReplacesTheWholeFile)
 {
     Write("out.bin", std::string(100, 'o'));
     const std::string text = "new";

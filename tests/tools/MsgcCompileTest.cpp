@@ -35,7 +35,7 @@ CompileResult CompileOk(SourceKind kind, std::string_view source)
     return result;
 }
 
-TEST(msgc_Messages, RoundTripKeepsLineBreaksAndEndsEveryTextWithCrLf)
+TEST(MessageSource, RoundTripKeepsLineBreaksAndEndsEveryTextWithCrLf)
 {
     const CompileResult result = CompileOk(SourceKind::Messages, "# Questions first.\n"
                                                                  "[14]\n"
@@ -62,7 +62,7 @@ TEST(msgc_Messages, RoundTripKeepsLineBreaksAndEndsEveryTextWithCrLf)
     EXPECT_EQ(file->Messages()[2].number, 65535u);
 }
 
-TEST(msgc_Messages, EmptySourceGivesAnEmptyMessageFile)
+TEST(MessageSource, EmptySourceGivesAnEmptyMessageFile)
 {
     const CompileResult result = CompileOk(SourceKind::Messages, "# nothing yet\n");
 
@@ -72,7 +72,7 @@ TEST(msgc_Messages, EmptySourceGivesAnEmptyMessageFile)
     EXPECT_EQ(file->Find(1), std::nullopt);
 }
 
-TEST(msgc_Messages, LongestMessageFitsOneMessageBuffer)
+TEST(MessageSource, LongestMessageFitsOneMessageBuffer)
 {
     const std::string longest(res::kMaxMessageLength - res::kMessageEnd.size(), 'x');
     const CompileResult fits = CompileOk(SourceKind::Messages, "[1]\n" + longest + "\n");
@@ -86,7 +86,7 @@ TEST(msgc_Messages, LongestMessageFitsOneMessageBuffer)
     EXPECT_TRUE(tooLong.bytes.empty());
 }
 
-TEST(msgc_Help, RoundTripJoinsParagraphLinesAndKeepsListItems)
+TEST(HelpSource, RoundTripJoinsParagraphLinesAndKeepsListItems)
 {
     const CompileResult result = CompileOk(SourceKind::Help, "title: Tandrel Help\n"
                                                              "\n"
@@ -125,7 +125,7 @@ TEST(msgc_Help, RoundTripJoinsParagraphLinesAndKeepsListItems)
     EXPECT_EQ(library->Panels()[0].id, 5000);
 }
 
-TEST(msgc_Help, TitleDirectiveIsOptional)
+TEST(HelpSource, TitleDirectiveIsOptional)
 {
     const CompileResult result = CompileOk(SourceKind::Help, "[1] One\nText.\n");
 
@@ -149,11 +149,11 @@ void PrintTo(const BadSource& testCase, std::ostream* out)
     *out << testCase.name;
 }
 
-class msgc_CompileErrors : public testing::TestWithParam<BadSource>
+class MessageCompilerErrors : public testing::TestWithParam<BadSource>
 {
 };
 
-TEST_P(msgc_CompileErrors, ReportEveryErrorAndWriteNothing)
+TEST_P(MessageCompilerErrors, ReportEveryErrorAndWriteNothing)
 {
     const CompileResult result = Compile(GetParam().kind, GetParam().source, "src.txt");
 
@@ -163,7 +163,7 @@ TEST_P(msgc_CompileErrors, ReportEveryErrorAndWriteNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, msgc_CompileErrors,
+    Table, MessageCompilerErrors,
     testing::Values(
         BadSource{"DuplicateMessage",
                   SourceKind::Messages,
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadSource>& testCase)
     { return std::string(testCase.param.name); });
 
-TEST(msgc_Compile, SourceKindsAreNamedAsOnTheCommandLine)
+TEST(MessageCompiler, SourceKindsAreNamedAsOnTheCommandLine)
 {
     EXPECT_EQ(tools::msgc::SourceKindFromName("messages"), SourceKind::Messages);
     EXPECT_EQ(tools::msgc::SourceKindFromName("help"), SourceKind::Help);

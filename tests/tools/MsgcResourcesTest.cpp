@@ -27,7 +27,7 @@ CompileResult CompileResource(SourceKind kind, const std::string& name)
     return result;
 }
 
-TEST(msgc_Resources, MessagesHoldEveryMessageTheProgramShows)
+TEST(ProgramTexts, MessagesHoldEveryMessageTheProgramShows)
 {
     const CompileResult result = CompileResource(SourceKind::Messages, "messages.txt");
     const auto file = res::ParseMessageFile(result.bytes);
@@ -48,7 +48,7 @@ TEST(msgc_Resources, MessagesHoldEveryMessageTheProgramShows)
     }
 }
 
-TEST(msgc_Resources, HelpHoldsEveryPanelTheHelpTablesName)
+TEST(ProgramTexts, HelpHoldsEveryPanelTheHelpTablesName)
 {
     const CompileResult result = CompileResource(SourceKind::Help, "help.txt");
     const auto library = res::ParseHelpLibrary(result.bytes);

@@ -27,7 +27,7 @@ std::optional<rc::Image> FakeImage(const std::string& file, std::string& error)
 
 struct Compiled
 {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::byte> bytes;
     std::optional<res::Section> section;
 
     res::Bytes Find(ULONG type, ULONG id) const
@@ -43,7 +43,7 @@ Compiled CompileOk(const std::string& script)
     auto result = rc::Compile(script, "test.rc", FakeImage);
     for (const auto& diagnostic : result.diagnostics)
     {
-        ADD_FAILURE() << rc::Format(diagnostic);
+        ADD_FAILURE() << tools::FormatDiagnostic(diagnostic);
     }
     Compiled compiled{result.section, {}};
     compiled.section = res::Section::Parse(res::Bytes(
@@ -333,7 +333,7 @@ TEST_P(MalformedScript, IsRefusedWithThePlaceAndTheReason)
     EXPECT_FALSE(result.Ok());
     EXPECT_TRUE(result.section.empty());
     ASSERT_FALSE(result.diagnostics.empty());
-    EXPECT_EQ(rc::Format(result.diagnostics.front()), GetParam().diagnostic);
+    EXPECT_EQ(tools::FormatDiagnostic(result.diagnostics.front()), GetParam().diagnostic);
 }
 
 
@@ -393,7 +393,7 @@ helpsubtable 2 { controls 1 panel 2 })";
     const auto& bytes = compiled.bytes;
     for (std::size_t length = 0; length < bytes.size(); ++length)
     {
-        res::Bytes cut(reinterpret_cast<const std::byte*>(bytes.data()), length);
+        res::Bytes cut(bytes.data(), length);
         auto section = res::Section::Parse(cut);
         if (!section)
         {

@@ -40,7 +40,7 @@ std::vector<std::string> Texts(const tools::Section& section)
     return texts;
 }
 
-TEST(msgc_SectionFile, KeepsDirectivesSectionsAndTheirLineNumbers)
+TEST(SectionFile, KeepsDirectivesSectionsAndTheirLineNumbers)
 {
     const SectionFile file = Parse("# The library.\n"
                                    "title: Tandrel Help\n"
@@ -68,7 +68,7 @@ TEST(msgc_SectionFile, KeepsDirectivesSectionsAndTheirLineNumbers)
     EXPECT_EQ(file.sections[1].text[0].line, 8);
 }
 
-TEST(msgc_SectionFile, TextRunsFromFirstToLastLineThatIsNeitherBlankNorComment)
+TEST(SectionFile, TextRunsFromFirstToLastLineThatIsNeitherBlankNorComment)
 {
     const SectionFile file = Parse("[1]\n"
                                    "# about message 1\n"
@@ -94,7 +94,7 @@ TEST(msgc_SectionFile, TextRunsFromFirstToLastLineThatIsNeitherBlankNorComment)
         (std::vector<std::string>{"[not a header]", "# not a comment", "C:\\ stays as written"}));
 }
 
-TEST(msgc_SectionFile, CrLfByteOrderMarkAndTrailingBlanksDoNotChangeTheText)
+TEST(SectionFile, CrLfByteOrderMarkAndTrailingBlanksDoNotChangeTheText)
 {
     const SectionFile plain = Parse("key: value\n[3] Title\nText\n  indented\n");
     const SectionFile windows =
@@ -108,7 +108,7 @@ TEST(msgc_SectionFile, CrLfByteOrderMarkAndTrailingBlanksDoNotChangeTheText)
     EXPECT_EQ(Texts(windows.sections[0])[1], "  indented");
 }
 
-TEST(msgc_SectionFile, HeaderWithoutBlankBeforeTitleAndSpacesInsideBrackets)
+TEST(SectionFile, HeaderWithoutBlankBeforeTitleAndSpacesInsideBrackets)
 {
     const SectionFile file = Parse("[12]Title\nx\n[ 13 ] Other\ny\n[0]\nz\n[65535]\nw\n");
 
@@ -132,11 +132,11 @@ void PrintTo(const BadSource& testCase, std::ostream* out)
     *out << testCase.name;
 }
 
-class msgc_SectionFileErrors : public testing::TestWithParam<BadSource>
+class SectionFileErrors : public testing::TestWithParam<BadSource>
 {
 };
 
-TEST_P(msgc_SectionFileErrors, ReportsFileLineAndWhat)
+TEST_P(SectionFileErrors, ReportsFileLineAndWhat)
 {
     std::vector<std::string> errors;
     Parse(GetParam().source, &errors);
@@ -144,7 +144,7 @@ TEST_P(msgc_SectionFileErrors, ReportsFileLineAndWhat)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, msgc_SectionFileErrors,
+    Table, SectionFileErrors,
     testing::Values(
         BadSource{"TextBeforeFirstSection",
                   "# fine\nhello there\n[1]\nx\n",
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadSource>& testCase)
     { return std::string(testCase.param.name); });
 
-TEST(msgc_SectionFile, ValidUtf8IsAccepted)
+TEST(SectionFile, ValidUtf8IsAccepted)
 {
     const SectionFile file = Parse("[1] Größe\n€ 10, 𝄞, \xF4\x8F\xBF\xBF\n");
 
@@ -197,7 +197,7 @@ TEST(msgc_SectionFile, ValidUtf8IsAccepted)
     EXPECT_EQ(file.sections[0].title, "Größe");
 }
 
-TEST(msgc_SectionFile, CheckDirectivesReportsUnknownKeys)
+TEST(SectionFile, CheckDirectivesReportsUnknownKeys)
 {
     Diagnostics diagnostics("src.txt");
     const SectionFile file = ParseSectionFile("title: A\nversion: 2\n[1]\nx\n", diagnostics);

@@ -17,6 +17,8 @@
 // and errors are reported as "FILE:LINE: error: WHAT".
 #pragma once
 
+#include "tools/common/Diagnostic.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,16 +28,6 @@
 
 namespace tools
 {
-
-struct Diagnostic
-{
-    std::string file;
-    int line = 0;
-    std::string message;
-};
-
-// "FILE:LINE: error: WHAT"
-std::string FormatDiagnostic(const Diagnostic& diagnostic);
 
 // The errors found in one source file.
 class Diagnostics

@@ -1,5 +1,6 @@
 #include "platform/msgfmt.h"
-#include "tools/msgc/ByteWriter.h"
+#include "tools/common/ByteWriter.h"
+#include "tools/msgc/TextPool.h"
 #include "tools/msgc/Msgc.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "tools/rc/Compiler.h"
 
+#include "platform/codepage.h"
 #include "platform/resfmt.h"
 #include "platform/styles.h"
-#include "tools/rc/Bytes.h"
+#include "tools/common/ByteWriter.h"
 #include "tools/rc/Parser.h"
 
 #include <algorithm>
@@ -12,67 +13,12 @@
 namespace rc
 {
 
+using tools::ByteWriter;
+
 namespace
 {
 
 constexpr std::size_t kMaxStringLength = 254; // the length byte holds the length + 1
-
-// The number of continuation bytes after a lead byte, or -1 for a byte
-// that cannot start a character.
-int ContinuationBytes(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 1;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 2;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 3;
-    return -1;
-}
-
-// Rejects overlong forms, surrogates and code points above U+10FFFF.
-bool IsValidSecondByte(unsigned char lead, unsigned char second)
-{
-    switch (lead)
-    {
-    case 0xE0:
-        return second >= 0xA0;
-    case 0xED:
-        return second < 0xA0;
-    case 0xF0:
-        return second >= 0x90;
-    case 0xF4:
-        return second < 0x90;
-    default:
-        return true;
-    }
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size())
-    {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int extra = ContinuationBytes(lead);
-        if (extra < 0 || text.size() - i <= std::size_t(extra))
-        {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k)
-        {
-            auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((next & 0xC0) != 0x80 || (k == 1 && !IsValidSecondByte(lead, next)))
-            {
-                return false;
-            }
-        }
-        i += std::size_t(extra) + 1;
-    }
-    return true;
-}
 
 // ---- checks ------------------------------------------------------------
 
@@ -95,7 +41,7 @@ public:
 private:
     void Error(Location where, std::string message)
     {
-        diagnostics_.push_back({file_, where, std::move(message)});
+        diagnostics_.push_back(DiagnosticAt(file_, where, std::move(message)));
     }
 
     template <typename Resource>
@@ -237,7 +183,7 @@ private:
 class SectionBuilder
 {
 public:
-    void Add(std::uint16_t type, std::uint16_t id, std::vector<std::uint8_t> bytes)
+    void Add(std::uint16_t type, std::uint16_t id, std::vector<std::byte> bytes)
     {
         std::size_t index = blobs_.size();
         blobs_.push_back(std::move(bytes));
@@ -249,7 +195,7 @@ public:
         entries_[{type, id}] = entries_.at({type, existing});
     }
 
-    std::vector<std::uint8_t> Build() const
+    std::vector<std::byte> Build() const
     {
         ByteWriter out;
         out.U32(res::kSectionMagic);
@@ -284,7 +230,7 @@ public:
     }
 
 private:
-    std::vector<std::vector<std::uint8_t>> blobs_;
+    std::vector<std::vector<std::byte>> blobs_;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::size_t> entries_; // sorted by type, id
 };
 
@@ -319,7 +265,8 @@ void AddPointers(const Script& script, const ImageLoader& loader, const std::str
             auto image = loader(source.file, error);
             if (!image)
             {
-                diagnostics.push_back({file, source.where, "image \"" + source.file + "\": " + error});
+                diagnostics.push_back(
+                    DiagnosticAt(file, source.where, "image \"" + source.file + "\": " + error));
                 continue;
             }
             images.emplace_back(std::move(*image), source);
@@ -362,7 +309,7 @@ void WritePresParams(ByteWriter& out, const std::vector<PresParamValue>& params)
 
 } // namespace
 
-std::vector<std::uint8_t> DialogBytes(const DialogItem& frame)
+std::vector<std::byte> DialogBytes(const DialogItem& frame)
 {
     std::vector<std::pair<const DialogItem*, std::uint16_t>> items;
     Flatten(frame, res::kNoParent, items);
@@ -416,7 +363,7 @@ std::vector<std::uint8_t> DialogBytes(const DialogItem& frame)
     return out.Take();
 }
 
-std::vector<std::uint8_t> StringBundleBytes(const std::vector<const StringEntry*>& slots)
+std::vector<std::byte> StringBundleBytes(const std::vector<const StringEntry*>& slots)
 {
     ByteWriter out;
     out.U16(CP_UTF8);
@@ -430,7 +377,7 @@ std::vector<std::uint8_t> StringBundleBytes(const std::vector<const StringEntry*
     return out.Take();
 }
 
-std::vector<std::uint8_t> PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images)
+std::vector<std::byte> PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images)
 {
     ByteWriter out;
     out.U32(res::kPointerMagic);
@@ -457,7 +404,7 @@ std::vector<std::uint8_t> PointerBytes(const std::vector<std::pair<Image, Pointe
     return out.Take();
 }
 
-std::vector<std::uint8_t> HelpTableBytes(const HelpTableResource& table)
+std::vector<std::byte> HelpTableBytes(const HelpTableResource& table)
 {
     ByteWriter out;
     for (const auto& entry : table.entries)
@@ -471,7 +418,7 @@ std::vector<std::uint8_t> HelpTableBytes(const HelpTableResource& table)
     return out.Take();
 }
 
-std::vector<std::uint8_t> HelpSubtableBytes(const HelpSubtableResource& table)
+std::vector<std::byte> HelpSubtableBytes(const HelpSubtableResource& table)
 {
     ByteWriter out;
     out.U16(2);

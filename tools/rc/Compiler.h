@@ -26,7 +26,7 @@ using ImageLoader = std::function<std::optional<Image>(const std::string& file, 
 
 struct CompileResult
 {
-    std::vector<std::uint8_t> section;
+    std::vector<std::byte> section;
     std::vector<Diagnostic> diagnostics;
     bool Ok() const { return diagnostics.empty(); }
 };
@@ -34,10 +34,10 @@ struct CompileResult
 CompileResult Compile(std::string_view source, const std::string& file, const ImageLoader& loader);
 
 // The bytes of one resource each, as they go into the section.
-std::vector<std::uint8_t> DialogBytes(const DialogItem& frame);
-std::vector<std::uint8_t> StringBundleBytes(const std::vector<const StringEntry*>& slots);
-std::vector<std::uint8_t> PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images);
-std::vector<std::uint8_t> HelpTableBytes(const HelpTableResource& table);
-std::vector<std::uint8_t> HelpSubtableBytes(const HelpSubtableResource& table);
+std::vector<std::byte> DialogBytes(const DialogItem& frame);
+std::vector<std::byte> StringBundleBytes(const std::vector<const StringEntry*>& slots);
+std::vector<std::byte> PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images);
+std::vector<std::byte> HelpTableBytes(const HelpTableResource& table);
+std::vector<std::byte> HelpSubtableBytes(const HelpSubtableResource& table);
 
 } // namespace rc

@@ -2,21 +2,23 @@
 
 #include "framework/ControlData.h"
 #include "platform/styles.h"
-#include "tools/rc/Bytes.h"
+#include "tools/common/ByteWriter.h"
 
 #include <limits>
 
 namespace rc
 {
 
-std::vector<std::uint8_t> FrameCtlData(std::uint32_t frameCreateFlags)
+using tools::ByteWriter;
+
+std::vector<std::byte> FrameCtlData(std::uint32_t frameCreateFlags)
 {
     ByteWriter out;
     out.U32(frameCreateFlags);
     return out.Take();
 }
 
-std::vector<std::uint8_t> EntryFieldCtlData(std::uint16_t textLimit)
+std::vector<std::byte> EntryFieldCtlData(std::uint16_t textLimit)
 {
     ByteWriter out;
     out.U16(sizeof(ENTRYFDATA));
@@ -26,7 +28,7 @@ std::vector<std::uint8_t> EntryFieldCtlData(std::uint16_t textLimit)
     return out.Take();
 }
 
-std::vector<std::uint8_t> NotebookCtlData(const NotebookData& data)
+std::vector<std::byte> NotebookCtlData(const NotebookData& data)
 {
     ByteWriter out;
     out.U32(NotebookCtlData::kSize);
@@ -61,7 +63,7 @@ void WriteColumn(ByteWriter& out, const ContainerColumn& column)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ContainerCtlData(const ContainerData& data)
+std::optional<std::vector<std::byte>> ContainerCtlData(const ContainerData& data)
 {
     ByteWriter out;
     out.U16(0); // the length, patched below
@@ -93,7 +95,7 @@ std::optional<std::vector<std::uint8_t>> ContainerCtlData(const ContainerData& d
     return out.Take();
 }
 
-std::vector<std::uint8_t> PicButtonCtlData(const PicButtonData& data)
+std::vector<std::byte> PicButtonCtlData(const PicButtonData& data)
 {
     ByteWriter out;
     out.U16(static_cast<std::uint16_t>(PicButtonCtlData::kFrames +

@@ -10,8 +10,8 @@
 namespace rc
 {
 
-std::vector<std::uint8_t> FrameCtlData(std::uint32_t frameCreateFlags);
-std::vector<std::uint8_t> EntryFieldCtlData(std::uint16_t textLimit);
+std::vector<std::byte> FrameCtlData(std::uint32_t frameCreateFlags);
+std::vector<std::byte> EntryFieldCtlData(std::uint16_t textLimit);
 
 struct NotebookData
 {
@@ -23,7 +23,7 @@ struct NotebookData
     std::optional<Size> majorTab, minorTab, pageButton; // absent: the notebook's default
 };
 
-std::vector<std::uint8_t> NotebookCtlData(const NotebookData& data);
+std::vector<std::byte> NotebookCtlData(const NotebookData& data);
 
 struct ContainerColumn
 {
@@ -49,7 +49,7 @@ struct ContainerData
 };
 
 // Absent when the block would not fit its 16-bit length.
-std::optional<std::vector<std::uint8_t>> ContainerCtlData(const ContainerData& data);
+std::optional<std::vector<std::byte>> ContainerCtlData(const ContainerData& data);
 
 struct PicButtonFrame
 {
@@ -69,6 +69,6 @@ struct PicButtonData
     std::vector<PicButtonFrame> frames;
 };
 
-std::vector<std::uint8_t> PicButtonCtlData(const PicButtonData& data);
+std::vector<std::byte> PicButtonCtlData(const PicButtonData& data);
 
 } // namespace rc

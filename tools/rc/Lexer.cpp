@@ -6,12 +6,6 @@
 namespace rc
 {
 
-std::string Format(const Diagnostic& diagnostic)
-{
-    return diagnostic.file + ":" + std::to_string(diagnostic.where.line) + ":" +
-           std::to_string(diagnostic.where.column) + ": error: " + diagnostic.message;
-}
-
 std::string Describe(const Token& token)
 {
     switch (token.kind)
@@ -99,7 +93,7 @@ private:
 
     void Error(Location where, std::string message)
     {
-        diagnostics_.push_back({file_, where, std::move(message)});
+        diagnostics_.push_back(DiagnosticAt(file_, where, std::move(message)));
     }
 
     void SkipBlanksAndComments()

@@ -1,6 +1,7 @@
 #include "tools/rc/Parser.h"
 
 #include "platform/styles.h"
+#include "tools/common/ByteWriter.h"
 #include "tools/rc/ControlData.h"
 #include "tools/rc/Lexer.h"
 #include "tools/rc/Symbols.h"
@@ -92,7 +93,7 @@ private:
 
     [[noreturn]] void Fail(const Location& where, std::string message)
     {
-        diagnostics_.push_back({file_, where, std::move(message)});
+        diagnostics_.push_back(DiagnosticAt(file_, where, std::move(message)));
         throw SyntaxError{};
     }
     [[noreturn]] void Expected(std::string what)
@@ -448,7 +449,7 @@ private:
         return true;
     }
 
-    void SetCtlData(DialogItem& item, const Token& keyword, std::vector<std::uint8_t> bytes)
+    void SetCtlData(DialogItem& item, const Token& keyword, std::vector<std::byte> bytes)
     {
         if (item.ctlData)
         {
@@ -462,9 +463,9 @@ private:
         PresParamValue param{Number<std::uint32_t>("presentation parameter"), {}};
         if (Peek().kind == TokenKind::Text)
         {
-            std::string text = Next().value;
-            param.bytes.assign(text.begin(), text.end());
-            param.bytes.push_back(0);
+            tools::ByteWriter text;
+            text.CString(Next().value);
+            param.bytes = text.Take();
             return param;
         }
         std::uint32_t value = 0;
@@ -485,7 +486,7 @@ private:
         }
         for (int i = 0; i < 4; ++i)
         {
-            param.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+            param.bytes.push_back(static_cast<std::byte>(value >> (8 * i)));
         }
         return param;
     }

@@ -2,9 +2,13 @@
 // place it was written, ready to be laid out in bytes.
 #pragma once
 
+#include "tools/common/Diagnostic.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rc
@@ -16,14 +20,12 @@ struct Location
     int column = 0;
 };
 
-struct Diagnostic
-{
-    std::string file;
-    Location where;
-    std::string message;
-};
+using tools::Diagnostic;
 
-std::string Format(const Diagnostic& diagnostic);
+inline Diagnostic DiagnosticAt(const std::string& file, Location where, std::string message)
+{
+    return Diagnostic{file, where.line, std::move(message), where.column};
+}
 
 struct StringEntry
 {
@@ -50,7 +52,7 @@ struct PointerResource
 struct PresParamValue
 {
     std::uint32_t id;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::byte> bytes;
 };
 
 struct DialogItem
@@ -61,7 +63,7 @@ struct DialogItem
     std::int16_t x = 0, y = 0, cx = 0, cy = 0;
     std::uint32_t style = 0;
     std::vector<PresParamValue> presParams;
-    std::optional<std::vector<std::uint8_t>> ctlData;
+    std::optional<std::vector<std::byte>> ctlData;
     std::vector<DialogItem> children;
     Location where;
 };
