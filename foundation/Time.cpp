@@ -121,7 +121,7 @@ String SeparatorString(const char* separator)
     char* copy = CopyString(separator);
     if (copy == nullptr)
     {
-        std::fprintf(stderr, "TMFMT:OutOfMemory:%s", "CopyString");
+        std::fprintf(stderr, "TMFMT:OutOfMemory:%s\n", "CopyString");
         return String();
     }
     String result(copy);

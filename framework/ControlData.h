@@ -26,14 +26,14 @@ inline constexpr SHORT kNoHeight = -1;
 // GUICONTAINER: the container's settings followed by its details-view columns.
 namespace ContainerCtlData
 {
-inline constexpr std::size_t kLength = 0;       // u16, the whole block
-inline constexpr std::size_t kReserved = 2;     // u16, 0
-inline constexpr std::size_t kAttributes = 4;   // u32, CV_* and CA_*
-inline constexpr std::size_t kOriginX = 8;      // s32
-inline constexpr std::size_t kOriginY = 12;     // s32
-inline constexpr std::size_t kDelta = 16;       // u32
-inline constexpr std::size_t kIconWidth = 20;   // s32
-inline constexpr std::size_t kIconHeight = 24;  // s32
+inline constexpr std::size_t kLength = 0;      // u16, the whole block
+inline constexpr std::size_t kReserved = 2;    // u16, 0
+inline constexpr std::size_t kAttributes = 4;  // u32, CV_* and CA_*
+inline constexpr std::size_t kOriginX = 8;     // s32
+inline constexpr std::size_t kOriginY = 12;    // s32
+inline constexpr std::size_t kDelta = 16;      // u32
+inline constexpr std::size_t kIconWidth = 20;  // s32
+inline constexpr std::size_t kIconHeight = 24; // s32
 inline constexpr std::size_t kTreeIconWidth = 28;
 inline constexpr std::size_t kTreeIconHeight = 32;
 inline constexpr std::size_t kExpandedImage = 36;  // u16 resource id, 0 for none
@@ -53,9 +53,9 @@ inline constexpr LONG kDefault = -1;
 // GUIPICBUTTON: look, animation and frames.
 namespace PicButtonCtlData
 {
-inline constexpr std::size_t kLength = 0;     // u16, 24 + 6 * frames
-inline constexpr std::size_t kMarker = 2;     // u16, kFormatMarker
-inline constexpr std::size_t kLineType = 4;   // u16 index into the line types
+inline constexpr std::size_t kLength = 0;   // u16, 24 + 6 * frames
+inline constexpr std::size_t kMarker = 2;   // u16, kFormatMarker
+inline constexpr std::size_t kLineType = 4; // u16 index into the line types
 inline constexpr std::size_t kBorderWidth = 6;
 inline constexpr std::size_t kBevelDepth = 8; // s16
 inline constexpr std::size_t kPattern = 10;   // u16 index into the patterns
@@ -63,8 +63,8 @@ inline constexpr std::size_t kKept19 = 12;    // s16
 inline constexpr std::size_t kKept20 = 14;    // s16
 inline constexpr std::size_t kInterval = 16;  // s16, milliseconds
 inline constexpr std::size_t kFrameCount = 18;
-inline constexpr std::size_t kKept23 = 20;    // s16
-inline constexpr std::size_t kKept24 = 22;    // s16
+inline constexpr std::size_t kKept23 = 20; // s16
+inline constexpr std::size_t kKept24 = 22; // s16
 inline constexpr std::size_t kFrames = 24;
 inline constexpr std::size_t kFrameSize = 6; // u16 resource id, u16 flags, u16 graphic type
 inline constexpr USHORT kFormatMarker = 30;

@@ -10,7 +10,6 @@ namespace res
 namespace
 {
 
-
 // Magic, version, the reserved word and the file size: the fields both files start with.
 bool HasValidHeader(const ByteReader& reader, ULONG magic, USHORT version)
 {

@@ -120,8 +120,7 @@ std::optional<Bytes> Section::Find(ULONG type, ULONG id) const
 {
     auto key = std::pair{type, id};
     auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                  [](const SectionEntry& entry, const std::pair<ULONG, ULONG>& k)
-                                  {
+                                  [](const SectionEntry& entry, const std::pair<ULONG, ULONG>& k) {
                                       return entry.type != k.first ? entry.type < k.first
                                                                    : entry.id < k.second;
                                   });
@@ -213,8 +212,8 @@ std::optional<DialogItem> ParseDialogItem(const ByteReader& in, Bytes bytes, std
     }
     if (*presOffset != 0)
     {
-        auto params = *presOffset < bytes.size() ? ParsePresParams(bytes.subspan(*presOffset))
-                                                 : std::nullopt;
+        auto params =
+            *presOffset < bytes.size() ? ParsePresParams(bytes.subspan(*presOffset)) : std::nullopt;
         if (!params)
         {
             return std::nullopt;

@@ -1,6 +1,5 @@
 #include "foundation/Time.h"
 
-
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -305,7 +304,7 @@ TEST(TimeSeparators, OutOfMemoryIsReportedAndGivesNoText)
         testing::internal::CaptureStderr();
         FailNextAllocation();
         const String result = separator();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "TMFMT:OutOfMemory:CopyString");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "TMFMT:OutOfMemory:CopyString\n");
         EXPECT_EQ(result.Text(), nullptr);
     }
 }

@@ -1,8 +1,7 @@
 #include "platform/dos.h"
 
-#include <gtest/gtest.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace
 {

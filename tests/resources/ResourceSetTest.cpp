@@ -7,7 +7,6 @@
 #include "platform/styles.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -246,10 +245,10 @@ TEST(ResourceSet, ResultsContainerControlDataHasItsSevenColumns)
     EXPECT_EQ(in.U32(ContainerCtlData::kAttributes),
               CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR | CA_TITLECENTER |
                   CA_DETAILSVIEWTITLES | CA_DRAWICON | CA_TITLEREADONLY | CA_TREELINE);
-    for (std::size_t zero : {ContainerCtlData::kOriginX, ContainerCtlData::kOriginY,
-                             ContainerCtlData::kDelta, ContainerCtlData::kIconWidth,
-                             ContainerCtlData::kIconHeight, ContainerCtlData::kTreeIconWidth,
-                             ContainerCtlData::kTreeIconHeight})
+    for (std::size_t zero :
+         {ContainerCtlData::kOriginX, ContainerCtlData::kOriginY, ContainerCtlData::kDelta,
+          ContainerCtlData::kIconWidth, ContainerCtlData::kIconHeight,
+          ContainerCtlData::kTreeIconWidth, ContainerCtlData::kTreeIconHeight})
     {
         EXPECT_EQ(in.U32(zero), 0u) << "offset " << zero;
     }
@@ -297,9 +296,8 @@ TEST(ResourceSet, NotebookControlDataAndEntryFieldLimits)
 {
     const auto* notebook = FindItem(Dialog(3000), 3001);
     ASSERT_NE(notebook, nullptr);
-    EXPECT_EQ(Copy(notebook->ctlData),
-              std::vector<std::uint8_t>({16, 0, 0, 0, 120, 0, 32, 0, 0xFF, 0xFF, 0xFF, 0xFF, 25,
-                                         0, 20, 0}));
+    EXPECT_EQ(Copy(notebook->ctlData), std::vector<std::uint8_t>({16, 0, 0, 0, 120, 0, 32, 0, 0xFF,
+                                                                  0xFF, 0xFF, 0xFF, 25, 0, 20, 0}));
     for (auto [dialog, id, limit] : std::vector<std::tuple<ULONG, USHORT, USHORT>>{
              {3002, 3029, 1024}, {3054, 3060, 255}, {3054, 3064, 255}, {3054, 3067, 255}})
     {
@@ -519,7 +517,7 @@ TEST(ResourceSet, HelpTablesTieWindowsAndControlsToPanels)
     EXPECT_TRUE(panels(4001).empty());
     EXPECT_TRUE(panels(4003).empty());
     auto search = panels(4002);
-    std::map<int, int> expectedSearch = {{1, 5007}, {3031, 5008}, {3032, 5009}, {3033, 5020},
+    std::map<int, int> expectedSearch = {{1, 5007},    {3031, 5008}, {3032, 5009}, {3033, 5020},
                                          {3034, 5010}, {3035, 5011}, {3029, 5005}};
     for (int id : {3003, 3004})
         expectedSearch[id] = 5000;
@@ -536,9 +534,9 @@ TEST(ResourceSet, HelpTablesTieWindowsAndControlsToPanels)
     for (int id : {3036, 3037, 3038})
         expectedSearch[id] = 5012;
     EXPECT_EQ(search, expectedSearch);
-    EXPECT_EQ(panels(4004),
-              (std::map<int, int>{{3049, 5017}, {3050, 5018}, {3032, 5009}, {3051, 5009},
-                                  {3052, 5013}}));
+    EXPECT_EQ(
+        panels(4004),
+        (std::map<int, int>{{3049, 5017}, {3050, 5018}, {3032, 5009}, {3051, 5009}, {3052, 5013}}));
     std::map<int, int> expectedPreferences = {{3076, 5014}};
     for (int id = 3055; id <= 3058; ++id)
         expectedPreferences[id] = 5022;

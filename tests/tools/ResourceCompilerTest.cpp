@@ -336,7 +336,6 @@ TEST_P(MalformedScript, IsRefusedWithThePlaceAndTheReason)
     EXPECT_EQ(tools::FormatDiagnostic(result.diagnostics.front()), GetParam().diagnostic);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Diagnostics, MalformedScript,
     testing::Values(

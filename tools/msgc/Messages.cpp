@@ -1,7 +1,7 @@
 #include "platform/msgfmt.h"
 #include "tools/common/ByteWriter.h"
-#include "tools/msgc/TextPool.h"
 #include "tools/msgc/Msgc.h"
+#include "tools/msgc/TextPool.h"
 
 #include <algorithm>
 #include <map>

@@ -103,10 +103,9 @@ private:
         {
             if (pointer.sameAs && !withImages.contains(*pointer.sameAs))
             {
-                Error(pointer.where, "pointer " + std::to_string(pointer.id) +
-                                         " is the same as pointer " +
-                                         std::to_string(*pointer.sameAs) +
-                                         ", which has no images of its own");
+                Error(pointer.where,
+                      "pointer " + std::to_string(pointer.id) + " is the same as pointer " +
+                          std::to_string(*pointer.sameAs) + ", which has no images of its own");
             }
         }
     }
@@ -369,7 +368,8 @@ std::vector<std::byte> StringBundleBytes(const std::vector<const StringEntry*>& 
     out.U16(CP_UTF8);
     for (int slot = 0; slot < res::kStringsPerBundle; ++slot)
     {
-        const StringEntry* entry = std::size_t(slot) < slots.size() ? slots[std::size_t(slot)] : nullptr;
+        const StringEntry* entry =
+            std::size_t(slot) < slots.size() ? slots[std::size_t(slot)] : nullptr;
         std::string_view text = entry ? std::string_view(entry->text) : std::string_view();
         out.U8(static_cast<std::uint8_t>(text.size() + 1));
         out.CString(text);

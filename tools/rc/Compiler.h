@@ -22,7 +22,8 @@ struct Image
 };
 
 // Loads the picture a script names; on failure it says why in error.
-using ImageLoader = std::function<std::optional<Image>(const std::string& file, std::string& error)>;
+using ImageLoader =
+    std::function<std::optional<Image>(const std::string& file, std::string& error)>;
 
 struct CompileResult
 {
@@ -36,7 +37,8 @@ CompileResult Compile(std::string_view source, const std::string& file, const Im
 // The bytes of one resource each, as they go into the section.
 std::vector<std::byte> DialogBytes(const DialogItem& frame);
 std::vector<std::byte> StringBundleBytes(const std::vector<const StringEntry*>& slots);
-std::vector<std::byte> PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images);
+std::vector<std::byte>
+PointerBytes(const std::vector<std::pair<Image, PointerImageSource>>& images);
 std::vector<std::byte> HelpTableBytes(const HelpTableResource& table);
 std::vector<std::byte> HelpSubtableBytes(const HelpSubtableResource& table);
 

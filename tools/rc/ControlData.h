@@ -2,6 +2,8 @@
 // and the bytes each one becomes in a dialog template.
 #pragma once
 
+#include "framework/ControlData.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +31,8 @@ struct ContainerColumn
 {
     std::uint32_t flData = 0;
     std::uint32_t flTitle = 0;
-    std::string title;                   // when flTitle has no CFA_BITMAPORICON
-    std::uint16_t titleImage = 0;        // when it has
+    std::string title;            // when flTitle has no CFA_BITMAPORICON
+    std::uint16_t titleImage = 0; // when it has
     std::uint32_t width = 0;
     bool objectColumn = false;
     bool lastLeftColumn = false;
@@ -44,7 +46,10 @@ struct ContainerData
     std::int32_t iconWidth = 0, iconHeight = 0;
     std::int32_t treeIconWidth = 0, treeIconHeight = 0;
     std::uint16_t expandedImage = 0, collapsedImage = 0;
-    std::int32_t lineSpacing = -1, treeIndent = -1, treeLine = -1, splitBar = -1;
+    std::int32_t lineSpacing = ContainerCtlData::kDefault;
+    std::int32_t treeIndent = ContainerCtlData::kDefault;
+    std::int32_t treeLine = ContainerCtlData::kDefault;
+    std::int32_t splitBar = ContainerCtlData::kDefault; // no split bar
     std::vector<ContainerColumn> columns;
 };
 

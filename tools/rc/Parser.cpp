@@ -1,5 +1,6 @@
 #include "tools/rc/Parser.h"
 
+#include "framework/ControlData.h"
 #include "platform/styles.h"
 #include "tools/common/ByteWriter.h"
 #include "tools/rc/ControlData.h"
@@ -180,12 +181,12 @@ private:
     std::uint16_t Id(std::string_view what) { return Number<std::uint16_t>(what); }
     std::uint32_t Flags() { return Number<std::uint32_t>("flags"); }
 
-    // A number, or the word that stands for "use the default" (-1).
+    // A number, or the word that stands for the container's default.
     std::int32_t NumberOr(std::string_view word, std::string_view what)
     {
         if (AcceptName(word))
         {
-            return -1;
+            return ContainerCtlData::kDefault;
         }
         return Number<std::int32_t>(what);
     }

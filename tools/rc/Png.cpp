@@ -1,7 +1,6 @@
 #include "tools/rc/Png.h"
 
 #include <cairo.h>
-
 #include <filesystem>
 #include <memory>
 

@@ -14,7 +14,11 @@ namespace rc
 namespace
 {
 
-#define SYMBOL(name) std::pair<std::string_view, std::uint32_t>{#name, name}
+#define SYMBOL(name)                                                                               \
+    std::pair<std::string_view, std::uint32_t>                                                     \
+    {                                                                                              \
+#name, name                                                                                \
+    }
 
 constexpr auto kSymbols = std::to_array({
     SYMBOL(WS_VISIBLE),

@@ -80,8 +80,14 @@ inline constexpr int kStringsPerBundle = 16;
 inline constexpr USHORT kHelpReserved = 65535;
 
 // The bundle that holds a string id, and the id's place in it.
-constexpr USHORT StringBundleId(USHORT id) { return static_cast<USHORT>(id / kStringsPerBundle + 1); }
-constexpr int StringBundleSlot(USHORT id) { return id % kStringsPerBundle; }
+constexpr USHORT StringBundleId(USHORT id)
+{
+    return static_cast<USHORT>(id / kStringsPerBundle + 1);
+}
+constexpr int StringBundleSlot(USHORT id)
+{
+    return id % kStringsPerBundle;
+}
 
 // Bounds-checked little-endian reads from a byte span.
 class ByteReader

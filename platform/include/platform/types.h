@@ -40,7 +40,19 @@ using HINI = LHANDLE;
 using MPARAM = void*;
 using MRESULT = void*;
 
-constexpr USHORT LOUSHORT(ULONG value) { return static_cast<USHORT>(value & 0xFFFF); }
-constexpr USHORT HIUSHORT(ULONG value) { return static_cast<USHORT>(value >> 16); }
-constexpr ULONG MAKEULONG(USHORT low, USHORT high) { return ULONG(low) | (ULONG(high) << 16); }
-constexpr LONG MAKELONG(USHORT low, USHORT high) { return static_cast<LONG>(MAKEULONG(low, high)); }
+constexpr USHORT LOUSHORT(ULONG value)
+{
+    return static_cast<USHORT>(value & 0xFFFF);
+}
+constexpr USHORT HIUSHORT(ULONG value)
+{
+    return static_cast<USHORT>(value >> 16);
+}
+constexpr ULONG MAKEULONG(USHORT low, USHORT high)
+{
+    return ULONG(low) | (ULONG(high) << 16);
+}
+constexpr LONG MAKELONG(USHORT low, USHORT high)
+{
+    return static_cast<LONG>(MAKEULONG(low, high));
+}
