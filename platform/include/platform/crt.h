@@ -11,14 +11,14 @@
 namespace crt
 {
 
-inline constexpr int CRT_ENOMEM = 13;       // not enough memory
-inline constexpr int CRT_ENOTDIR = 16;      // a path component is not a directory
-inline constexpr int CRT_ENOENT = 23;       // no such file or directory
-inline constexpr int CRT_EACCES = 24;       // access denied
-inline constexpr int CRT_EEXIST = 25;       // the file exists
-inline constexpr int CRT_EXDEV = 36;        // rename across drives or file systems
-inline constexpr int CRT_ENOSPC = 45;       // no room left on the device
-inline constexpr int CRT_EOTHER = 60;       // anything else
+inline constexpr int CRT_ENOMEM = 13;  // not enough memory
+inline constexpr int CRT_ENOTDIR = 16; // a path component is not a directory
+inline constexpr int CRT_ENOENT = 23;  // no such file or directory
+inline constexpr int CRT_EACCES = 24;  // access denied
+inline constexpr int CRT_EEXIST = 25;  // the file exists
+inline constexpr int CRT_EXDEV = 36;   // rename across drives or file systems
+inline constexpr int CRT_ENOSPC = 45;  // no room left on the device
+inline constexpr int CRT_EOTHER = 60;  // anything else
 
 int& ErrorNumber();
 
@@ -32,9 +32,10 @@ struct Stat
     unsigned short st_mode; // S_IFDIR_ or S_IFREG_ (other files too), S_IREAD_, S_IWRITE_
     int st_drive;           // 0 is A:
     std::int64_t st_size;   // bytes; what the file system reports for a directory
-    std::int64_t st_mtime;  // seconds since 1970, UTC
-    std::int64_t st_atime;
-    std::int64_t st_ctime;
+    // <sys/stat.h> makes macros of st_mtime, st_atime and st_ctime; hence the underscores.
+    std::int64_t st_mtime_; // seconds since 1970, UTC
+    std::int64_t st_atime_;
+    std::int64_t st_ctime_;
 };
 
 // 0, or -1 with ErrorNumber() set. A symbolic link is described itself.

@@ -244,7 +244,7 @@ APIRET DosQueryFSAttach(PCSZ deviceName, ULONG ordinal, ULONG fsaInfoLevel, FSQB
 struct RESULTCODES
 {
     ULONG codeTerminate; // EXEC_SYNC: how it ended (TC_*); otherwise the process id
-    ULONG codeResult;    // EXEC_SYNC: the exit code
+    ULONG codeResult;    // EXEC_SYNC: the exit code; 128 + the signal for a killed child
 };
 
 inline constexpr ULONG EXEC_SYNC = 0;
@@ -261,9 +261,12 @@ inline constexpr ULONG TC_KILLPROCESS = 3;
 // Starts a program. The arguments block is the program name, a zero byte, the
 // argument text, a zero byte and one more zero byte. The argument text is
 // split into arguments as the C runtime splits a command line; an argument
-// that is a DOS path on a mapped drive is passed as its native path. The
-// program is looked for as given, beside the executable, then on PATH; a name
-// ending in .EXE is also tried without it, lower-cased. No shell is involved.
+// that is a DOS path on a mapped drive is passed as its native path. A
+// program name with a directory is a DOS path (one starting with '/' is
+// tried as a native path first); a bare name is looked for beside the
+// executable, then on PATH, never in the current directory. A name ending in
+// .EXE is also tried without it, lower-cased. No shell is involved; a child
+// started without waiting is reaped by the platform.
 APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG execFlag, PCSZ args, PCSZ env,
                   RESULTCODES* pRes, PCSZ fileName);
 
@@ -288,8 +291,9 @@ inline constexpr ULONG PRTYC_FOREGROUNDSERVER = 4;
 inline constexpr LONG PRTYD_MINIMUM = -31;
 inline constexpr LONG PRTYD_MAXIMUM = 31;
 
-// Scope PRTYS_THREAD with id 0 is the calling thread. What the scheduler does
-// not allow an unprivileged user fails with ERROR_ACCESS_DENIED.
+// Scope PRTYS_THREAD with id 0 is the calling thread; other scopes fail with
+// ERROR_NOT_SUPPORTED. What the scheduler does not allow an unprivileged user
+// fails with ERROR_ACCESS_DENIED.
 APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id);
 
 struct TIB2
@@ -324,6 +328,8 @@ struct PIB
 APIRET DosGetInfoBlocks(TIB** pptib, PIB** pppib);
 
 // The executable of a module as a DOS path (module 0 is the executable).
+// ERROR_BAD_LENGTH when it does not fit; ERROR_PATH_NOT_FOUND, with the empty
+// text, when the executable lies outside every drive.
 APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch);
 
 APIRET DosSleep(ULONG msec);
@@ -362,9 +368,11 @@ struct DATETIME
 APIRET DosGetDateTime(DATETIME* pdt);
 
 // The text of a message of a message file (see msgfmt.h), with "%1" to "%9"
-// replaced by the insertion texts. pcbMsg receives the length; the text is not
-// zero-terminated. A text longer than the buffer is cut and gives
-// ERROR_MR_MSG_TOO_LONG.
+// replaced by the insertion texts (a "%n" without one stays as it is).
+// pcbMsg receives the length; the text is not zero-terminated. A text longer
+// than the buffer is cut after a whole character and gives
+// ERROR_MR_MSG_TOO_LONG. A file name that leads to no file is looked for by
+// its last name beside the executable.
 APIRET DosGetMessage(PCHAR* pTable, ULONG cTable, PCHAR pBuf, ULONG cbBuf, ULONG msgNumber,
                      PCSZ fileName, PULONG pcbMsg);
 

@@ -16,13 +16,17 @@ inline constexpr HINI HINI_SYSTEMPROFILE = static_cast<HINI>(-2);
 inline constexpr HINI HINI_USER = HINI_USERPROFILE;
 inline constexpr HINI HINI_SYSTEM = HINI_SYSTEMPROFILE;
 
+// Application and key names are one byte or more.
+//
 // With a null key: the size of the list of the application's keys; with a
 // null application too: the size of the list of applications. A list is the
 // names, each with its zero byte, and one more zero byte.
 BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG pcb);
-// *pcb in: the buffer's size; out: the bytes copied.
+// *pcb in: the buffer's size; out: the bytes copied. A buffer too small for
+// the value gets what fits, and the call returns FALSE.
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG pcb);
-// A null buffer removes the key; a null key removes the application.
+// No data (a null buffer or a length of 0) removes the key; a null key removes
+// the application.
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, PVOID data, ULONG cb);
 // The value as a zero-terminated text, or the default; with a null key (or
 // application) the list of names as above. The bytes copied, terminator
@@ -32,7 +36,8 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVO
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text);
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue);
 
-// Opens the profile file (created when missing); 0 on failure.
+// Opens the profile file (created when missing); 0 on failure. A name that
+// begins with '/' is a native path, any other a DOS path.
 HINI PrfOpenProfile(HAB hab, PCSZ fileName);
 BOOL PrfCloseProfile(HINI hini);
 

@@ -1,0 +1,222 @@
+#include "foundation/FileInfo.h"
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+const char* TextOf(const String& text)
+{
+    return text.Text() != nullptr ? text.Text() : "";
+}
+
+APIRET QueryStatus(const String& path, FILESTATUS3& status)
+{
+    return DosQueryPathInfo(TextOf(path), FIL_STANDARD, &status, sizeof status);
+}
+
+constexpr LONG kLargestSize = 0x7FFFFFFF;
+constexpr ULONG kLargestEaName = 0xFF;
+constexpr ULONG kLargestEaValue = 0xFFFF;
+constexpr ULONG kEaTextHeader = 4; // the type and the length
+
+void PutUshort(unsigned char* at, USHORT value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+void PutUlong(unsigned char* at, ULONG value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+} // namespace
+
+FileStatus FileStatusOfReturnCode(APIRET rc)
+{
+    switch (rc)
+    {
+    case NO_ERROR:
+        return FileOk;
+    case ERROR_FILE_NOT_FOUND:
+        return 6;
+    case ERROR_PATH_NOT_FOUND:
+        return 5;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_SHARING_BUFFER_EXCEEDED:
+    case ERROR_DIRECTORY:
+        return 2;
+    case ERROR_DRIVE_LOCKED:
+        return 3;
+    case ERROR_BUFFER_OVERFLOW:
+        return 21;
+    case ERROR_DISK_FULL:
+        return 16;
+    case ERROR_INVALID_EA_NAME:
+        return 23;
+    default:
+        return 18;
+    }
+}
+
+FileStatus FileStatusOfErrorNumber(int errorNumber)
+{
+    switch (errorNumber)
+    {
+    case crt::CRT_ENOMEM:
+        return 8;
+    case crt::CRT_ENOTDIR:
+        return 4;
+    case crt::CRT_ENOENT:
+        return 6;
+    case crt::CRT_EACCES:
+        return 2;
+    case crt::CRT_EEXIST:
+        return 14;
+    case crt::CRT_EXDEV:
+        return 13;
+    case crt::CRT_ENOSPC:
+        return 16;
+    default:
+        return 18;
+    }
+}
+
+FileStatus FileWriteDate(const String& path, SHORT& year, SHORT& month, SHORT& day)
+{
+    FILESTATUS3 status{};
+    const APIRET rc = QueryStatus(path, status);
+    if (rc != NO_ERROR)
+    {
+        return FileStatusOfReturnCode(rc);
+    }
+    const FDATE date = status.fdateLastWrite;
+    year = static_cast<SHORT>(date.year == 0 ? 0 : 1980 + date.year);
+    month = static_cast<SHORT>(date.month);
+    day = static_cast<SHORT>(date.day);
+    return FileOk;
+}
+
+FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& second)
+{
+    FILESTATUS3 status{};
+    const APIRET rc = QueryStatus(path, status);
+    if (rc != NO_ERROR)
+    {
+        return FileStatusOfReturnCode(rc);
+    }
+    const FTIME time = status.ftimeLastWrite;
+    hour = static_cast<SHORT>(time.hours);
+    minute = static_cast<SHORT>(time.minutes);
+    second = static_cast<SHORT>(2 * time.twosecs);
+    return FileOk;
+}
+
+// Files beyond 2 GiB report the largest size the result holds rather than a
+// wrapped, negative one.
+FileStatus FileSize(const String& path, LONG& size)
+{
+    crt::Stat status{};
+    if (crt::stat(TextOf(path), &status) != 0)
+    {
+        return FileNotFound;
+    }
+    size = status.st_size > kLargestSize ? kLargestSize : static_cast<LONG>(status.st_size);
+    return FileOk;
+}
+
+FileStatus FileGetAttributes(const String& path, FileAttributes& attributes)
+{
+    FILESTATUS3 status{};
+    const APIRET rc = QueryStatus(path, status);
+    if (rc != NO_ERROR)
+    {
+        return FileStatusOfReturnCode(rc);
+    }
+    attributes = FrameworkAttributes(status.attrFile);
+    return FileOk;
+}
+
+FileStatus FileSetAttributes(const String& path, FileAttributes attributes)
+{
+    FILESTATUS3 status{};
+    APIRET rc = QueryStatus(path, status);
+    if (rc != NO_ERROR)
+    {
+        return FileStatusOfReturnCode(rc);
+    }
+    status.attrFile = SystemAttributes(attributes & ~AttrDirectory);
+    rc = DosSetPathInfo(TextOf(path), FIL_STANDARD, &status, sizeof status, 0);
+    return FileStatusOfReturnCode(rc);
+}
+
+// A directory keeps its flags: it is not deleted here anyway.
+FileStatus FileDelete(const String& path)
+{
+    FileAttributes attributes = 0;
+    constexpr FileAttributes kInTheWay = AttrHidden | AttrReadOnly;
+    if (FileGetAttributes(path, attributes) == FileOk && (attributes & kInTheWay) != 0 &&
+        (attributes & AttrDirectory) == 0)
+    {
+        FileSetAttributes(path, attributes & ~kInTheWay);
+    }
+    return FileStatusOfReturnCode(DosDelete(TextOf(path)));
+}
+
+FileStatus FileRename(const String& oldPath, const String& newPath)
+{
+    if (crt::rename(TextOf(oldPath), TextOf(newPath)) != 0)
+    {
+        return FileStatusOfErrorNumber(crt::ErrorNumber());
+    }
+    return FileOk;
+}
+
+// The list: cbList, one FEA2 (next offset 0, flags 0, name length, value
+// length, the name and its zero byte, the value) and a spare zero byte.
+FileStatus FileWriteTextEA(const String& path, const String& name, const String& text)
+{
+    const auto nameLength = static_cast<ULONG>(name.Length());
+    const auto valueSize = static_cast<ULONG>(text.Length()) + kEaTextHeader;
+    if (nameLength == 0 || nameLength > kLargestEaName)
+    {
+        return FileStatusOfReturnCode(ERROR_INVALID_EA_NAME);
+    }
+    if (valueSize > kLargestEaValue)
+    {
+        return FileStatusOfReturnCode(ERROR_INVALID_PARAMETER);
+    }
+    const ULONG total = nameLength + valueSize + 14;
+    auto* list = new (std::nothrow) ULONG[(total + sizeof(ULONG) - 1) / sizeof(ULONG)]();
+    if (list == nullptr)
+    {
+        return FileNoMemory;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(list);
+    unsigned char* entry = bytes + offsetof(FEA2LIST, list);
+    PutUlong(bytes, total);
+    entry[offsetof(FEA2, cbName)] = static_cast<BYTE>(nameLength);
+    PutUshort(entry + offsetof(FEA2, cbValue), static_cast<USHORT>(valueSize));
+    unsigned char* nameAt = entry + offsetof(FEA2, szName);
+    std::memcpy(nameAt, name.Text(), nameLength);
+    unsigned char* value = nameAt + nameLength + 1;
+    PutUshort(value, EAT_ASCII);
+    PutUshort(value + 2, static_cast<USHORT>(text.Length()));
+    if (text.Length() > 0)
+    {
+        std::memcpy(value + kEaTextHeader, text.Text(), static_cast<std::size_t>(text.Length()));
+    }
+
+    EAOP2 operation{};
+    operation.fpFEA2List = reinterpret_cast<FEA2LIST*>(list);
+    const APIRET rc =
+        DosSetPathInfo(TextOf(path), FIL_QUERYEASIZE, &operation, sizeof operation, 0);
+    delete[] list;
+    return FileStatusOfReturnCode(rc);
+}

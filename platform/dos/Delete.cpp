@@ -1,0 +1,34 @@
+// DosDelete.
+#include "dos/FileErrors.h"
+#include "dos/PathFacts.h"
+#include "platform/dos.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace
+{
+
+APIRET Delete(PCSZ fileName)
+{
+    dosfs::ResolvedFile file;
+    const APIRET rc = dosfs::ResolveFile(fileName, file);
+    if (rc != NO_ERROR)
+    {
+        return rc;
+    }
+    // A link is removed itself, whatever it points to; it has no mode of its own.
+    if (dosfs::IsDirectory(file.facts) ||
+        (!dosfs::IsSymbolicLink(file.facts) && !dosfs::IsOwnerWritable(file.facts)))
+    {
+        return ERROR_ACCESS_DENIED;
+    }
+    return unlink(file.native.c_str()) == 0 ? NO_ERROR : dosfs::ErrorFromErrno(errno);
+}
+
+} // namespace
+
+APIRET DosDelete(PCSZ fileName)
+{
+    return dosfs::Guarded([&] { return Delete(fileName); });
+}

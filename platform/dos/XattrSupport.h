@@ -1,0 +1,23 @@
+// Which mounted file systems keep no extended attributes. Learnt from the
+// first call that says so (ENOTSUP), so that every later file of that file
+// system costs no system call at all.
+#pragma once
+
+#include "dos/FileFacts.h"
+
+#include <string>
+
+namespace dosfs
+{
+
+bool XattrsUnsupported(const MountKey& mount);
+void NoteXattrsUnsupported(const MountKey& mount);
+
+// The value of one extended attribute of the file itself (a symbolic link is
+// not followed), whatever its size: 0, or the error number.
+int GetXattr(const std::string& path, const char* name, std::string& value);
+
+// The names of the file's extended attributes, each with its zero byte.
+int ListXattrs(const std::string& path, std::string& names);
+
+} // namespace dosfs
