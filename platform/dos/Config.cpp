@@ -1,5 +1,7 @@
 #include "dos/Config.h"
 
+#include "dos/Executable.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <pwd.h>
@@ -10,27 +12,9 @@
 namespace
 {
 
-std::string ExecutablePath()
-{
-    std::vector<char> buffer(4096);
-    for (;;)
-    {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0)
-        {
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < buffer.size())
-        {
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 std::string ProgramName()
 {
-    std::string name = ExecutablePath();
+    std::string name = dosexec::ExecutablePath();
     name.erase(0, name.rfind('/') + 1);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)

@@ -91,6 +91,23 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
+// Adds one name of a path to the names so far: "." and empty names change
+// nothing, ".." takes back the last name but never goes above the first.
+void ApplyName(std::vector<std::string>& names, std::string_view name)
+{
+    if (name == "..")
+    {
+        if (!names.empty())
+        {
+            names.pop_back();
+        }
+    }
+    else if (!name.empty() && name != ".")
+    {
+        names.emplace_back(name);
+    }
+}
+
 // Appends the names of a DOS path, splitting on either separator, dropping
 // empty names and applying "." and ".." to the names already there (".." at
 // the top stays at the top). False for a name a DOS path cannot hold.
@@ -109,17 +126,7 @@ bool AppendDosNames(std::string_view path, std::vector<std::string>& names)
         {
             return false;
         }
-        if (name == "..")
-        {
-            if (!names.empty())
-            {
-                names.pop_back();
-            }
-        }
-        else if (!name.empty() && name != ".")
-        {
-            names.emplace_back(name);
-        }
+        ApplyName(names, name);
         start = end + 1;
     }
     return true;
@@ -207,17 +214,7 @@ std::vector<std::string> NativeNames(std::string_view path)
     {
         const std::size_t end = std::min(path.find('/', start), path.size());
         const std::string_view name = path.substr(start, end - start);
-        if (name == "..")
-        {
-            if (!names.empty())
-            {
-                names.pop_back();
-            }
-        }
-        else if (!name.empty() && name != ".")
-        {
-            names.emplace_back(name);
-        }
+        ApplyName(names, name);
         start = end + 1;
     }
     return names;

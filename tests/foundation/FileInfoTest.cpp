@@ -3,6 +3,7 @@
 
 #include "DriveTree.h"
 #include "platform/crt.h"
+#include "support/FileCallSupport.h"
 
 #include <array>
 #include <cstdio>
@@ -17,16 +18,7 @@ namespace
 void SetWriteTime(const std::string& path, int year, int month, int day, int hour, int minute,
                   int second)
 {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    filetest::SetWriteTime(path, filetest::LocalTime(year, month, day, hour, minute, second));
 }
 
 class FileInfo : public DriveTree

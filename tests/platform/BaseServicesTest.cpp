@@ -1,7 +1,7 @@
 // The executable's DOS name, DosSleep and DosBeep.
-#include "support/DriveFixture.h"
 #include "dos/Beep.h"
 #include "platform/dos.h"
+#include "support/DriveFixture.h"
 
 #include <algorithm>
 #include <chrono>

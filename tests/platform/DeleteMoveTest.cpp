@@ -1,5 +1,5 @@
 // DosDelete and DosMove.
-#include "FileCallSupport.h"
+#include "support/FileCallSupport.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
-#include "support/DriveFixture.h"
 #include "dos/Mounts.h"
 #include "dos/Namespace.h"
 #include "platform/dos.h"
+#include "support/DriveFixture.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Extended attributes through DosSetPathInfo and DosQueryPathInfo, checked
 // against the user.* extended attributes on disk.
-#include "FileCallSupport.h"
+#include "support/FileCallSupport.h"
 
 #include <cstdio>
 #include <cstdlib>

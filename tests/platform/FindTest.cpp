@@ -1,5 +1,5 @@
 // DosFindFirst, DosFindNext and DosFindClose on real trees.
-#include "FileCallSupport.h"
+#include "support/FileCallSupport.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // DosGetMessage on message files written by the message compiler.
-#include "support/DriveFixture.h"
 #include "platform/dos.h"
+#include "support/DriveFixture.h"
 #include "tools/msgc/Msgc.h"
 
 #include <cctype>

@@ -1,9 +1,9 @@
 #include "dos/Namespace.h"
 
-#include "support/DriveFixture.h"
 #include "dos/CaseFold.h"
 #include "dos/ListingCache.h"
 #include "platform/errors.h"
+#include "support/DriveFixture.h"
 
 #include <ctime>
 #include <dirent.h>

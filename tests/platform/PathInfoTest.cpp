@@ -1,5 +1,5 @@
 // DosQueryPathInfo and DosSetPathInfo: status, full names, attributes, times.
-#include "FileCallSupport.h"
+#include "support/FileCallSupport.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // DosExecPgm with real children: the argv_echo helper reports what it got.
-#include "support/DriveFixture.h"
 #include "platform/dos.h"
+#include "support/DriveFixture.h"
 
 #include <chrono>
 #include <cstdlib>
