@@ -30,7 +30,7 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b"; done
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs -r ls -d 2>/dev/null | xargs -r clang-format -i
 
 clean:
 	rm -rf $(BUILD)

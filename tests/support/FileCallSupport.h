@@ -3,8 +3,8 @@
 // mounts made for one test, and a search run to its end.
 #pragma once
 
-#include "support/DriveFixture.h"
 #include "platform/dos.h"
+#include "support/DriveFixture.h"
 
 #include <cerrno>
 #include <cstring>
