@@ -40,6 +40,31 @@ using HINI = LHANDLE;
 using MPARAM = void*;
 using MRESULT = void*;
 
+// Coordinates are pixels with the origin at the lower left and y upwards. A
+// rectangle includes its left and bottom edges and excludes its right and top.
+struct POINTL
+{
+    LONG x;
+    LONG y;
+};
+
+struct SIZEL
+{
+    LONG cx;
+    LONG cy;
+};
+
+struct RECTL
+{
+    LONG xLeft;
+    LONG yBottom;
+    LONG xRight;
+    LONG yTop;
+};
+
+using PPOINTL = POINTL*;
+using PRECTL = RECTL*;
+
 constexpr USHORT LOUSHORT(ULONG value)
 {
     return static_cast<USHORT>(value & 0xFFFF);
