@@ -126,14 +126,14 @@ int StatPath(const char* path, Stat* st)
     {
         return Fail(CRT_EOTHER);
     }
-    std::string native;
-    const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
+    dosfs::NativeRef native;
+    const APIRET rc = dosfs::ToNativeRef(path, dosfs::Resolve::Existing, native);
     if (rc != NO_ERROR)
     {
         return Fail(FromApiret(rc));
     }
     dosfs::FileFacts facts;
-    const int error = dosfs::ReadFacts(native, facts);
+    const int error = dosfs::ReadFacts(native.Dir(), native.Name(), facts);
     if (error != 0)
     {
         return Fail(FromErrno(error));
@@ -153,13 +153,13 @@ int AccessPath(const char* path, int mode)
     {
         return Fail(CRT_EOTHER);
     }
-    std::string native;
-    const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
+    dosfs::NativeRef native;
+    const APIRET rc = dosfs::ToNativeRef(path, dosfs::Resolve::Existing, native);
     if (rc != NO_ERROR)
     {
         return Fail(FromApiret(rc));
     }
-    const int error = dosfs::CheckAccess(native, (mode & 4) != 0, (mode & 2) != 0);
+    const int error = dosfs::CheckAccess(native.At(), (mode & 4) != 0, (mode & 2) != 0);
     return error == 0 ? 0 : Fail(FromErrno(error));
 }
 

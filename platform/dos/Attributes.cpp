@@ -215,14 +215,14 @@ Stores& TheStores()
     return stores;
 }
 
-std::string DirectoryOf(const std::string& native)
+std::string DirectoryOf(std::string_view path)
 {
-    const std::size_t slash = native.rfind('/');
+    const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
     {
         return ".";
     }
-    return slash == 0 ? std::string("/") : native.substr(0, slash);
+    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
 }
 
 // ntfs-3g answers system.ntfs_attrib for every file; other FUSE file
@@ -235,7 +235,7 @@ Store ProbeFuse(const std::string& path)
                : Store::DosAttrib;
 }
 
-Store StoreOf(const std::string& native, const FileFacts& facts)
+Store StoreOf(const FileAt& file, const FileFacts& facts)
 {
     Stores& stores = TheStores();
     {
@@ -247,7 +247,7 @@ Store StoreOf(const std::string& native, const FileFacts& facts)
         }
     }
     // A link's own file system is its directory's.
-    const std::string probe = IsSymbolicLink(facts) ? DirectoryOf(native) : native;
+    const std::string probe = IsSymbolicLink(facts) ? DirectoryOf(file.path) : file.path;
     struct statfs info
     {
     };
@@ -284,14 +284,14 @@ Store StoreOf(const std::string& native, const FileFacts& facts)
 // Only directories and regular files are ever opened, never following a
 // link, and without waiting: a FIFO put in the file's place since it was
 // looked at does not block.
-int OpenForAttributes(const std::string& native)
+int OpenForAttributes(const FileAt& file)
 {
-    return open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return OpenAt(file.dir, file.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
 }
 
-std::optional<ULONG> ReadFatByte(const std::string& native)
+std::optional<ULONG> ReadFatByte(const FileAt& file)
 {
-    const int fd = OpenForAttributes(native);
+    const int fd = OpenForAttributes(file);
     if (fd < 0)
     {
         return std::nullopt;
@@ -302,24 +302,24 @@ std::optional<ULONG> ReadFatByte(const std::string& native)
     return rc == 0 ? std::optional<ULONG>(attributes) : std::nullopt;
 }
 
-std::optional<ULONG> ReadWord(const std::string& native, const char* name)
+std::optional<ULONG> ReadWord(const char* path, const char* name)
 {
     std::uint32_t word = 0;
-    if (lgetxattr(native.c_str(), name, &word, sizeof word) != sizeof word)
+    if (lgetxattr(path, name, &word, sizeof word) != sizeof word)
     {
         return std::nullopt;
     }
     return word;
 }
 
-std::optional<ULONG> ReadDosAttrib(const std::string& native, const FileFacts& facts)
+std::optional<ULONG> ReadDosAttrib(const char* path, const FileFacts& facts)
 {
     if (XattrsUnsupported(facts.mount))
     {
         return std::nullopt;
     }
     std::string value;
-    const int error = GetXattr(native, kDosAttribName, value);
+    const int error = GetXattr(path, kDosAttribName, value);
     if (error == ENOTSUP)
     {
         NoteXattrsUnsupported(facts.mount);
@@ -327,22 +327,22 @@ std::optional<ULONG> ReadDosAttrib(const std::string& native, const FileFacts& f
     return error == 0 ? DecodeDosAttrib(value) : std::nullopt;
 }
 
-std::optional<ULONG> ReadStored(const std::string& native, const FileFacts& facts)
+std::optional<ULONG> ReadStored(const FileAt& file, const FileFacts& facts)
 {
     if (IsSymbolicLink(facts))
     {
         return std::nullopt;
     }
-    switch (StoreOf(native, facts))
+    switch (StoreOf(file, facts))
     {
     case Store::FatByte:
-        return ReadFatByte(native);
+        return ReadFatByte(file);
     case Store::NtfsWord:
-        return ReadWord(native, kNtfsAttribName);
+        return ReadWord(file.path, kNtfsAttribName);
     case Store::CifsWord:
-        return ReadWord(native, kCifsAttribName);
+        return ReadWord(file.path, kCifsAttribName);
     case Store::DosAttrib:
-        return ReadDosAttrib(native, facts);
+        return ReadDosAttrib(file.path, facts);
     }
     return std::nullopt;
 }
@@ -353,9 +353,9 @@ APIRET StoreError(int error)
     return error == ENOTSUP || error == ENOTTY ? ERROR_ACCESS_DENIED : ErrorFromErrno(error);
 }
 
-APIRET WriteFatByte(const std::string& native, ULONG word)
+APIRET WriteFatByte(const FileAt& file, ULONG word)
 {
-    const int fd = OpenForAttributes(native);
+    const int fd = OpenForAttributes(file);
     if (fd < 0)
     {
         return StoreError(errno);
@@ -372,26 +372,26 @@ APIRET WriteFatByte(const std::string& native, ULONG word)
     return rc == 0 ? NO_ERROR : StoreError(error);
 }
 
-APIRET WriteWord(const std::string& native, const char* name, const FileFacts& facts, ULONG word)
+APIRET WriteWord(const char* path, const char* name, const FileFacts& facts, ULONG word)
 {
     const std::uint32_t old =
-        ReadWord(native, name).value_or(IsDirectory(facts) ? FILE_DIRECTORY : 0);
+        ReadWord(path, name).value_or(IsDirectory(facts) ? FILE_DIRECTORY : 0);
     const std::uint32_t updated = MergeAttributeWord(old, word);
-    if (lsetxattr(native.c_str(), name, &updated, sizeof updated, 0) != 0)
+    if (lsetxattr(path, name, &updated, sizeof updated, 0) != 0)
     {
         return StoreError(errno);
     }
     return NO_ERROR;
 }
 
-APIRET WriteDosAttrib(const std::string& native, const FileFacts& facts, ULONG word)
+APIRET WriteDosAttrib(const char* path, const FileFacts& facts, ULONG word)
 {
     if (XattrsUnsupported(facts.mount))
     {
         return ERROR_ACCESS_DENIED;
     }
     std::string old;
-    const int error = GetXattr(native, kDosAttribName, old);
+    const int error = GetXattr(path, kDosAttribName, old);
     if (error != 0 && error != ENODATA)
     {
         if (error == ENOTSUP)
@@ -406,7 +406,7 @@ APIRET WriteDosAttrib(const std::string& native, const FileFacts& facts, ULONG w
     }
     const std::string value =
         EncodeDosAttrib(old, word | (IsDirectory(facts) ? FILE_DIRECTORY : 0));
-    if (lsetxattr(native.c_str(), kDosAttribName, value.data(), value.size(), 0) != 0)
+    if (lsetxattr(path, kDosAttribName, value.data(), value.size(), 0) != 0)
     {
         const int failure = errno;
         if (failure == ENOTSUP)
@@ -418,27 +418,28 @@ APIRET WriteDosAttrib(const std::string& native, const FileFacts& facts, ULONG w
     return NO_ERROR;
 }
 
-APIRET WriteStored(const std::string& native, const FileFacts& facts, ULONG word)
+APIRET WriteStored(const FileAt& file, const FileFacts& facts, ULONG word)
 {
     if (IsSymbolicLink(facts) || IsSpecial(facts))
     {
         return ERROR_ACCESS_DENIED;
     }
-    switch (StoreOf(native, facts))
+    switch (StoreOf(file, facts))
     {
     case Store::FatByte:
-        return WriteFatByte(native, word);
+        return WriteFatByte(file, word);
     case Store::NtfsWord:
-        return WriteWord(native, kNtfsAttribName, facts, word);
+        return WriteWord(file.path, kNtfsAttribName, facts, word);
     case Store::CifsWord:
-        return WriteWord(native, kCifsAttribName, facts, word);
+        return WriteWord(file.path, kCifsAttribName, facts, word);
     case Store::DosAttrib:
-        return WriteDosAttrib(native, facts, word);
+        return WriteDosAttrib(file.path, facts, word);
     }
     return ERROR_ACCESS_DENIED;
 }
 
-APIRET SetOwnerWritable(const std::string& native, const FileFacts& facts, bool writable)
+// Follows a link as chmod does; links never get here.
+APIRET SetOwnerWritable(const FileAt& file, const FileFacts& facts, bool writable)
 {
     if (IsSymbolicLink(facts))
     {
@@ -446,7 +447,7 @@ APIRET SetOwnerWritable(const std::string& native, const FileFacts& facts, bool 
     }
     const mode_t permissions = facts.mode & 07777;
     const mode_t mode = writable ? permissions | S_IWUSR : permissions & ~mode_t{S_IWUSR};
-    return chmod(native.c_str(), mode) == 0 ? NO_ERROR : ErrorFromErrno(errno);
+    return fchmodat(file.dir, file.name, mode, 0) == 0 ? NO_ERROR : ErrorFromErrno(errno);
 }
 
 } // namespace
@@ -499,7 +500,7 @@ std::string EncodeDosAttrib(std::string_view existing, ULONG attributes)
     return value;
 }
 
-ULONG QueryAttributes(const std::string& native, std::string_view name, const FileFacts& facts)
+ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts)
 {
     ULONG attributes = 0;
     if (IsDirectory(facts))
@@ -518,7 +519,7 @@ ULONG QueryAttributes(const std::string& native, std::string_view name, const Fi
     {
         return attributes | FILE_SYSTEM;
     }
-    if (const std::optional<ULONG> stored = ReadStored(native, facts))
+    if (const std::optional<ULONG> stored = ReadStored(file, facts))
     {
         attributes |= *stored & kStoredBits;
     }
@@ -529,10 +530,10 @@ ULONG QueryAttributes(const std::string& native, std::string_view name, const Fi
     return attributes;
 }
 
-APIRET SetAttributes(const std::string& native, std::string_view name, const FileFacts& facts,
+APIRET SetAttributes(const FileAt& file, std::string_view name, const FileFacts& facts,
                      ULONG attributes)
 {
-    const ULONG current = QueryAttributes(native, name, facts);
+    const ULONG current = QueryAttributes(file, name, facts);
     ULONG wanted = attributes & kSettableBits;
     APIRET result = NO_ERROR;
     const auto note = [&result](APIRET rc)
@@ -547,19 +548,33 @@ APIRET SetAttributes(const std::string& native, std::string_view name, const Fil
         note(ERROR_ACCESS_DENIED); // the name itself hides it
         wanted |= FILE_HIDDEN;
     }
+    // Writing stored attributes takes write access to the file where they
+    // are extended attributes: a file that becomes read-only gets them
+    // first, one that stops being read-only after.
+    const bool toReadOnly = (wanted & ~current & FILE_READONLY) != 0;
+    const bool fromReadOnly = (current & ~wanted & FILE_READONLY) != 0;
     ULONG readOnly = current & FILE_READONLY;
-    if (((wanted ^ current) & FILE_READONLY) != 0)
+    const auto applyReadOnly = [&]
     {
-        const APIRET rc = SetOwnerWritable(native, facts, (wanted & FILE_READONLY) == 0);
+        const APIRET rc = SetOwnerWritable(file, facts, !toReadOnly);
         note(rc);
         if (rc == NO_ERROR)
         {
             readOnly = wanted & FILE_READONLY;
         }
+    };
+    if (fromReadOnly)
+    {
+        applyReadOnly();
     }
     if (((wanted ^ current) & kStoredBits) != 0)
     {
-        note(WriteStored(native, facts, (wanted & kStoredBits) | readOnly));
+        note(WriteStored(file, facts,
+                         (wanted & kStoredBits) | (toReadOnly ? FILE_READONLY : readOnly)));
+    }
+    if (toReadOnly)
+    {
+        applyReadOnly();
     }
     return result;
 }

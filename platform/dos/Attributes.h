@@ -36,13 +36,13 @@ std::string EncodeDosAttrib(std::string_view existing, ULONG attributes);
 std::uint32_t MergeAttributeWord(std::uint32_t old, ULONG attributes);
 
 // name is the entry's own name ("." and ".." for those entries).
-ULONG QueryAttributes(const std::string& native, std::string_view name, const FileFacts& facts);
+ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts);
 
 // Sets ReadOnly, Hidden, System and Archive as attributes has them (other
 // bits are ignored). What can be applied is applied; the result is the first
 // thing that could not be: Hidden cleared on a dot-name, a change the file
 // system has no place for (ERROR_ACCESS_DENIED), a failed write.
-APIRET SetAttributes(const std::string& native, std::string_view name, const FileFacts& facts,
+APIRET SetAttributes(const FileAt& file, std::string_view name, const FileFacts& facts,
                      ULONG attributes);
 
 } // namespace dosfs

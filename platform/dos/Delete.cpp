@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -23,7 +24,8 @@ APIRET Delete(PCSZ fileName)
     {
         return ERROR_ACCESS_DENIED;
     }
-    return unlink(file.native.c_str()) == 0 ? NO_ERROR : dosfs::ErrorFromErrno(errno);
+    return unlinkat(file.native.Dir(), file.native.Name(), 0) == 0 ? NO_ERROR
+                                                                   : dosfs::ErrorFromErrno(errno);
 }
 
 } // namespace

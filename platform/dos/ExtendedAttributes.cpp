@@ -144,11 +144,11 @@ APIRET XattrError(int error, const MountKey& mount)
     }
 }
 
-APIRET WriteEa(const std::string& native, const FileFacts& facts, const EaEntry& entry)
+APIRET WriteEa(const FileAt& file, const FileFacts& facts, const EaEntry& entry)
 {
     const std::string name = XattrName(entry.name);
-    const int rc = entry.value.empty() ? lremovexattr(native.c_str(), name.c_str())
-                                       : lsetxattr(native.c_str(), name.c_str(), entry.value.data(),
+    const int rc = entry.value.empty() ? lremovexattr(file.path, name.c_str())
+                                       : lsetxattr(file.path, name.c_str(), entry.value.data(),
                                                    entry.value.size(), 0);
     if (rc == 0 || (entry.value.empty() && errno == ENODATA))
     {
@@ -158,8 +158,7 @@ APIRET WriteEa(const std::string& native, const FileFacts& facts, const EaEntry&
 }
 
 // The value of EA name, empty when the file does not have it.
-APIRET ReadEa(const std::string& native, const FileFacts& facts, std::string_view name,
-              std::string& value)
+APIRET ReadEa(const FileAt& file, const FileFacts& facts, std::string_view name, std::string& value)
 {
     value.clear();
     if (!IsValidEaName(name))
@@ -170,7 +169,7 @@ APIRET ReadEa(const std::string& native, const FileFacts& facts, std::string_vie
     {
         return NO_ERROR;
     }
-    const int error = GetXattr(native, XattrName(name).c_str(), value);
+    const int error = GetXattr(file.path, XattrName(name).c_str(), value);
     if (error == ENODATA || error == ENOTSUP)
     {
         if (error == ENOTSUP)
@@ -287,7 +286,7 @@ bool IsValidEaName(std::string_view name)
     return clean && !IsPrivateXattr(XattrName(name));
 }
 
-APIRET EaListSize(const std::string& native, const FileFacts& facts, ULONG& cbList)
+APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList)
 {
     cbList = kListHeader;
     if (XattrsUnsupported(facts.mount))
@@ -295,7 +294,7 @@ APIRET EaListSize(const std::string& native, const FileFacts& facts, ULONG& cbLi
         return NO_ERROR;
     }
     std::string names;
-    const int error = ListXattrs(native, names);
+    const int error = ListXattrs(file.path, names);
     if (error == ENOTSUP)
     {
         NoteXattrsUnsupported(facts.mount);
@@ -317,7 +316,7 @@ APIRET EaListSize(const std::string& native, const FileFacts& facts, ULONG& cbLi
         {
             continue;
         }
-        const ssize_t size = lgetxattr(native.c_str(), name.c_str(), nullptr, 0);
+        const ssize_t size = lgetxattr(file.path, name.c_str(), nullptr, 0);
         if (size < 0)
         {
             if (errno == ENODATA)
@@ -335,7 +334,7 @@ APIRET EaListSize(const std::string& native, const FileFacts& facts, ULONG& cbLi
     return NO_ERROR;
 }
 
-APIRET WriteEas(const std::string& native, const FileFacts& facts, const FEA2LIST* list,
+APIRET WriteEas(const FileAt& file, const FileFacts& facts, const FEA2LIST* list,
                 ULONG& errorOffset)
 {
     std::vector<EaEntry> entries;
@@ -358,7 +357,7 @@ APIRET WriteEas(const std::string& native, const FileFacts& facts, const FEA2LIS
     }
     for (const EaEntry& entry : entries)
     {
-        rc = WriteEa(native, facts, entry);
+        rc = WriteEa(file, facts, entry);
         if (rc != NO_ERROR)
         {
             errorOffset = entry.offset;
@@ -368,8 +367,8 @@ APIRET WriteEas(const std::string& native, const FileFacts& facts, const FEA2LIS
     return NO_ERROR;
 }
 
-APIRET ReadEas(const std::string& native, const FileFacts& facts, const GEA2LIST* names,
-               FEA2LIST* out, ULONG& errorOffset)
+APIRET ReadEas(const FileAt& file, const FileFacts& facts, const GEA2LIST* names, FEA2LIST* out,
+               ULONG& errorOffset)
 {
     std::vector<GeaName> wanted;
     APIRET rc = ParseGea2List(names, wanted, errorOffset);
@@ -389,7 +388,7 @@ APIRET ReadEas(const std::string& native, const FileFacts& facts, const GEA2LIST
     std::string value;
     for (const GeaName& name : wanted)
     {
-        rc = ReadEa(native, facts, name.name, value);
+        rc = ReadEa(file, facts, name.name, value);
         if (rc != NO_ERROR)
         {
             errorOffset = name.offset;

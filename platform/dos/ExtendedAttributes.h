@@ -35,17 +35,17 @@ bool IsPrivateXattr(std::string_view xattrName);
 // The size that a full FEA2LIST of the file's EAs takes: 4, plus for each EA
 // its FEA2 (8 bytes, the name, its zero byte and the value) rounded up to a
 // multiple of 4. 4 where the file system keeps no extended attributes.
-APIRET EaListSize(const std::string& native, const FileFacts& facts, ULONG& cbList);
+APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList);
 
 // Sets the EAs of the list, an empty value removing one. The list is checked
 // in full before anything is written.
-APIRET WriteEas(const std::string& native, const FileFacts& facts, const FEA2LIST* list,
+APIRET WriteEas(const FileAt& file, const FileFacts& facts, const FEA2LIST* list,
                 ULONG& errorOffset);
 
 // Fills out (whose cbList is the size of its buffer) with one FEA2 for each
 // name of the GEA2LIST, in order; an EA the file does not have comes back
 // with an empty value.
-APIRET ReadEas(const std::string& native, const FileFacts& facts, const GEA2LIST* names,
-               FEA2LIST* out, ULONG& errorOffset);
+APIRET ReadEas(const FileAt& file, const FileFacts& facts, const GEA2LIST* names, FEA2LIST* out,
+               ULONG& errorOffset);
 
 } // namespace dosfs

@@ -74,17 +74,11 @@ int ReadFacts(int at, const char* path, FileFacts& facts)
     return 0;
 }
 
-int ReadFacts(const std::string& path, FileFacts& facts)
-{
-    return ReadFacts(AT_FDCWD, path.c_str(), facts);
-}
-
-int CheckAccess(const std::string& path, bool read, bool write)
+int CheckAccess(const FileAt& file, bool read, bool write)
 {
     const int how = (read ? R_OK : 0) | (write ? W_OK : 0);
-    return faccessat(AT_FDCWD, path.c_str(), how == 0 ? F_OK : how, AT_SYMLINK_NOFOLLOW) == 0
-               ? 0
-               : errno;
+    return faccessat(file.dir, file.name, how == 0 ? F_OK : how, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                           : errno;
 }
 
 bool IsOtherMount(const FileFacts& entry, const FileFacts& directory)

@@ -2,6 +2,7 @@
 // its type and mode, sizes, times, and the mount it lives on.
 #pragma once
 
+#include "dos/NativeRef.h"
 #include "platform/dos.h"
 
 #include <cstdint>
@@ -40,11 +41,10 @@ struct FileFacts
 // 0, or the error number. at is a directory descriptor or AT_FDCWD; an empty
 // path describes at itself.
 int ReadFacts(int at, const char* path, FileFacts& facts);
-int ReadFacts(const std::string& path, FileFacts& facts);
 
 // 0 when the process may read and write the file as asked (neither: it
 // exists), else the error number.
-int CheckAccess(const std::string& path, bool read, bool write);
+int CheckAccess(const FileAt& file, bool read, bool write);
 
 // Whether a directory entry is the root of a mount other than its
 // directory's: such entries belong to another drive.

@@ -1,9 +1,10 @@
 // DosFindFirst, DosFindNext, DosFindClose.
 //
 // A search holds one open directory stream and reads it as the caller asks
-// for entries, so a directory of any size takes the same memory. "." and
-// ".." come first (not in a drive's root, which has none); the others come in
-// the order of the file system.
+// for entries, so a directory of any size takes the same memory, and reaches
+// the entries through the stream's descriptor, however deep the directory.
+// "." and ".." come first (not in a drive's root, which has none); the others
+// come in the order of the file system.
 #include "dos/Attributes.h"
 #include "dos/FileErrors.h"
 #include "dos/FileFacts.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace
@@ -65,8 +67,9 @@ class Search
 public:
     Search(DIR* dir, std::string directory, FileFacts facts, dosfs::NamePattern pattern,
            AttributeFilter filter, bool atRoot)
-        : dir_(dir), directory_(std::move(directory)), facts_(facts), pattern_(std::move(pattern)),
-          filter_(filter), dots_(atRoot ? 2 : 0)
+        : dir_(dir), directory_(std::move(directory)),
+          throughDescriptor_("/proc/self/fd/" + std::to_string(dirfd(dir))), facts_(facts),
+          pattern_(std::move(pattern)), filter_(filter), dots_(atRoot ? 2 : 0)
     {
     }
     ~Search() { closedir(dir_); }
@@ -84,11 +87,14 @@ private:
     std::optional<Entry> NextDot();
     std::optional<Entry> NextListed();
     std::optional<Entry> Describe(const char* nativeName, std::string dosName);
-    std::string PathOf(const char* nativeName) const;
+    ULONG AttributesOf(const char* nativeName, std::string_view dosName,
+                       const FileFacts& facts) const;
+    std::string PathOf(std::string_view nativeName) const;
 
     std::mutex mutex_;
     DIR* dir_;
     std::string directory_;
+    std::string throughDescriptor_; // the directory as a path that always fits
     FileFacts facts_;
     dosfs::NamePattern pattern_;
     AttributeFilter filter_;
@@ -96,14 +102,29 @@ private:
     std::optional<Entry> pending_;
 };
 
-std::string Search::PathOf(const char* nativeName) const
+std::string JoinNative(const std::string& directory, std::string_view name)
 {
-    std::string path = directory_;
+    std::string path = directory;
     if (path != "/")
     {
         path.push_back('/');
     }
-    return path.append(nativeName);
+    return path.append(name);
+}
+
+// For the calls without an *at form: the entry's full path where it fits,
+// else one through the stream's descriptor.
+std::string Search::PathOf(std::string_view nativeName) const
+{
+    std::string path = JoinNative(directory_, nativeName);
+    return dosfs::FitsPathMax(path) ? path : JoinNative(throughDescriptor_, nativeName);
+}
+
+ULONG Search::AttributesOf(const char* nativeName, std::string_view dosName,
+                           const FileFacts& facts) const
+{
+    const std::string path = PathOf(nativeName);
+    return dosfs::QueryAttributes({dirfd(dir_), nativeName, path.c_str()}, dosName, facts);
 }
 
 std::optional<Entry> Search::Describe(const char* nativeName, std::string dosName)
@@ -113,7 +134,7 @@ std::optional<Entry> Search::Describe(const char* nativeName, std::string dosNam
     {
         return std::nullopt; // gone since it was listed
     }
-    entry.attributes = dosfs::QueryAttributes(PathOf(nativeName), dosName, entry.facts);
+    entry.attributes = AttributesOf(nativeName, dosName, entry.facts);
     entry.name = std::move(dosName);
     return entry;
 }
@@ -133,8 +154,7 @@ std::optional<Entry> Search::NextDot()
         {
             continue;
         }
-        entry.attributes =
-            dosfs::QueryAttributes(self ? directory_ : PathOf(".."), name, entry.facts);
+        entry.attributes = AttributesOf(name, name, entry.facts);
         entry.name = name;
         if (filter_.Admits(entry.attributes))
         {
@@ -349,13 +369,13 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
     {
         return ERROR_PATH_NOT_FOUND; // "X:\DIR\" names no entry to look for
     }
-    std::string native;
-    APIRET rc = dosfs::ToNative(directory, dosfs::Resolve::Existing, native);
+    dosfs::NativeRef native;
+    APIRET rc = dosfs::ToNativeRef(directory, dosfs::Resolve::Existing, native);
     if (rc != NO_ERROR)
     {
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
     }
-    DIR* dir = opendir(native.c_str());
+    DIR* dir = dosfs::OpenDirectoryAt(native.Dir(), native.Name());
     if (dir == nullptr)
     {
         const int error = errno;
@@ -369,8 +389,8 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
         closedir(dir);
         return dosfs::ErrorFromErrno(error);
     }
-    const bool atRoot = dosfs::IsDriveRoot(native);
-    search = std::make_shared<Search>(dir, std::move(native), facts, dosfs::MakePattern(pattern),
+    const bool atRoot = dosfs::IsDriveRoot(native.Full());
+    search = std::make_shared<Search>(dir, native.Full(), facts, dosfs::MakePattern(pattern),
                                       MakeFilter(attribute), atRoot);
     return NO_ERROR;
 }

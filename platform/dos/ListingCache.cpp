@@ -1,11 +1,13 @@
 #include "dos/ListingCache.h"
 
 #include "dos/CaseFold.h"
+#include "dos/NativeRef.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -94,10 +96,10 @@ Lookup LookupOfErrno(int error)
     return error == EACCES || error == EPERM ? Lookup::Denied : Lookup::NoDirectory;
 }
 
-bool StampOf(const std::string& directory, DirectoryStamp& stamp, Lookup& failure)
+bool StampOf(const NativeRef& directory, DirectoryStamp& stamp, Lookup& failure)
 {
     struct stat info = {};
-    if (stat(directory.c_str(), &info) != 0)
+    if (fstatat(directory.Dir(), directory.Name(), &info, 0) != 0)
     {
         failure = LookupOfErrno(errno);
         return false;
@@ -114,10 +116,10 @@ bool StampOf(const std::string& directory, DirectoryStamp& stamp, Lookup& failur
     return true;
 }
 
-std::shared_ptr<Listing> Scan(const std::string& directory, const DirectoryStamp& stamp,
+std::shared_ptr<Listing> Scan(const NativeRef& directory, const DirectoryStamp& stamp,
                               Lookup& failure)
 {
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = OpenDirectoryAt(directory.Dir(), directory.Name());
     if (dir == nullptr)
     {
         failure = LookupOfErrno(errno);
@@ -162,17 +164,13 @@ Lookup Answer(const Listing& listing, const std::string& name, std::string& matc
     return Lookup::Found;
 }
 
-std::string Join(const std::string& directory, const std::string& name)
-{
-    return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
 // A directory that can be searched but not read still finds its exact names.
-Lookup ExactWithoutListing(const std::string& directory, const std::string& name,
-                           std::string& match)
+Lookup ExactWithoutListing(const NativeRef& directory, const std::string& name, std::string& match)
 {
+    NativeRef entry;
     struct stat info = {};
-    if (lstat(Join(directory, name).c_str(), &info) != 0)
+    if (OpenNativeRefBelow(directory, name, entry) != 0 ||
+        fstatat(entry.Dir(), entry.Name(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     {
         return Lookup::Denied;
     }
@@ -182,7 +180,7 @@ Lookup ExactWithoutListing(const std::string& directory, const std::string& name
 
 } // namespace
 
-Lookup FindName(const std::string& directory, const std::string& name, std::string& match)
+Lookup FindName(const NativeRef& directory, const std::string& name, std::string& match)
 {
     DirectoryStamp stamp;
     Lookup failure = Lookup::NoDirectory;
@@ -190,7 +188,7 @@ Lookup FindName(const std::string& directory, const std::string& name, std::stri
     {
         return failure;
     }
-    if (const auto cached = Cache().Get(directory, stamp))
+    if (const auto cached = Cache().Get(directory.Full(), stamp))
     {
         return Answer(*cached, name, match);
     }
@@ -202,7 +200,7 @@ Lookup FindName(const std::string& directory, const std::string& name, std::stri
     const Lookup answer = Answer(*listing, name, match);
     if (HasSettled(stamp))
     {
-        Cache().Keep(directory, std::move(listing));
+        Cache().Keep(directory.Full(), std::move(listing));
     }
     return answer;
 }

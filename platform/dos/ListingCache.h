@@ -1,8 +1,11 @@
-// Case-insensitive lookup of one name in a native directory, over a cache of
-// directory listings. A listing is keyed by the directory's native path and
-// used only while the directory's device, inode, change and modification
-// times are what they were when it was read. Safe to call from any thread.
+// Case-insensitive lookup of one name in a native directory whose path may be
+// of any length, over a cache of directory listings. A listing is keyed by
+// the directory's native path and used only while the directory's device,
+// inode, change and modification times are what they were when it was read.
+// Safe to call from any thread.
 #pragma once
+
+#include "dos/NativeRef.h"
 
 #include <cstddef>
 #include <ctime>
@@ -20,7 +23,7 @@ enum class Lookup
     Denied       // the directory cannot be read and holds no entry of that exact name
 };
 
-Lookup FindName(const std::string& directory, const std::string& name, std::string& match);
+Lookup FindName(const NativeRef& directory, const std::string& name, std::string& match);
 
 // For tests: how many directories have been read, and how long a directory
 // must have been unchanged before its listing is kept (3 seconds, so that a

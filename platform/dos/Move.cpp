@@ -8,7 +8,6 @@
 #include "platform/dos.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 
@@ -23,7 +22,7 @@ bool IsSeparator(char c)
 }
 
 // The directory of a new name resolved, the name itself as written.
-APIRET NewNativePath(std::string_view dosPath, std::string& native)
+APIRET NewNativePath(std::string_view dosPath, NativeRef& native)
 {
     while (!dosPath.empty() && IsSeparator(dosPath.back()))
     {
@@ -44,19 +43,19 @@ APIRET NewNativePath(std::string_view dosPath, std::string& native)
         return ERROR_INVALID_NAME;
     }
     const std::string directory = cut == 0 ? std::string(".") : std::string(dosPath.substr(0, cut));
-    std::string nativeDirectory;
-    const APIRET rc = ToNative(directory, Resolve::Existing, nativeDirectory);
+    std::string path;
+    const APIRET rc = ToNative(directory, Resolve::Existing, path);
     if (rc != NO_ERROR)
     {
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
     }
-    native = nativeDirectory;
-    if (native != "/")
+    if (path != "/")
     {
-        native.push_back('/');
+        path.push_back('/');
     }
-    native.append(DosNameToNative(name));
-    return NO_ERROR;
+    path.append(DosNameToNative(name));
+    const int error = OpenNativeRef(std::move(path), native);
+    return error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error);
 }
 
 // The same entry under a name that differs only in case: what a file system
@@ -68,19 +67,18 @@ bool IsCaseChange(const std::string& existing, const FileFacts& existingFacts,
            SameNameIgnoringCase(LastName(existing), LastName(source));
 }
 
-int PlainRename(const std::string& from, const std::string& to)
+int PlainRename(const NativeRef& from, const NativeRef& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0 ? 0 : errno;
 }
 
 // A file system that ignores case finds the entry itself under the new name
 // of a case change. Where the kernel cannot rename without replacing (some
 // network and FUSE file systems) the check comes first; a file that appears
 // in between is the one case left to chance.
-int RenameWithoutReplacing(const std::string& from, const FileFacts& fromFacts,
-                           const std::string& to)
+int RenameWithoutReplacing(const NativeRef& from, const FileFacts& fromFacts, const NativeRef& to)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (renameat2(from.Dir(), from.Name(), to.Dir(), to.Name(), RENAME_NOREPLACE) == 0)
     {
         return 0;
     }
@@ -91,8 +89,8 @@ int RenameWithoutReplacing(const std::string& from, const FileFacts& fromFacts,
         return error;
     }
     FileFacts targetFacts;
-    const bool targetExists = ReadFacts(AT_FDCWD, to.c_str(), targetFacts) == 0;
-    if (targetExists && IsCaseChange(to, targetFacts, from, fromFacts))
+    const bool targetExists = ReadFacts(to.Dir(), to.Name(), targetFacts) == 0;
+    if (targetExists && IsCaseChange(to.Full(), targetFacts, from.Full(), fromFacts))
     {
         return PlainRename(from, to);
     }
@@ -108,34 +106,34 @@ int RenameWithoutReplacing(const std::string& from, const FileFacts& fromFacts,
 APIRET MovePath(std::string_view from, std::string_view to, int& error)
 {
     error = 0;
-    std::string source;
-    APIRET rc = ToNative(from, Resolve::Existing, source);
+    NativeRef source;
+    APIRET rc = ToNativeRef(from, Resolve::Existing, source);
     if (rc != NO_ERROR)
     {
         return rc;
     }
-    std::string target;
+    NativeRef target;
     rc = NewNativePath(to, target);
     if (rc != NO_ERROR)
     {
         return rc;
     }
     FileFacts sourceFacts;
-    error = ReadFacts(AT_FDCWD, source.c_str(), sourceFacts);
+    error = ReadFacts(source.Dir(), source.Name(), sourceFacts);
     if (error != 0)
     {
         return ErrorFromErrno(error);
     }
-    if (source == target)
+    if (source.Full() == target.Full())
     {
         return NO_ERROR;
     }
     // The new name may exist in another case, which is the same name here.
-    std::string existing;
+    NativeRef existing;
     FileFacts existingFacts;
-    if (ToNative(to, Resolve::Existing, existing) == NO_ERROR &&
-        ReadFacts(AT_FDCWD, existing.c_str(), existingFacts) == 0 &&
-        !IsCaseChange(existing, existingFacts, source, sourceFacts))
+    if (ToNativeRef(to, Resolve::Existing, existing) == NO_ERROR &&
+        ReadFacts(existing.Dir(), existing.Name(), existingFacts) == 0 &&
+        !IsCaseChange(existing.Full(), existingFacts, source.Full(), sourceFacts))
     {
         error = EEXIST;
         return ERROR_ACCESS_DENIED;

@@ -1,11 +1,14 @@
 // DOS paths and native paths.
 #include "dos/Namespace.h"
 
+#include "dos/FileErrors.h"
 #include "dos/ListingCache.h"
 #include "platform/errors.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,15 +83,68 @@ std::string JoinNative(const std::string& directory, const std::vector<std::stri
     std::string path = directory;
     for (std::size_t i = first; i < names.size(); ++i)
     {
-        path = JoinNative(path, names[i]);
+        if (path != "/")
+        {
+            path.push_back('/');
+        }
+        path.append(names[i]);
     }
     return path;
 }
 
-bool Exists(const std::string& path)
+bool Exists(const NativeRef& entry)
 {
     struct stat info = {};
-    return lstat(path.c_str(), &info) == 0;
+    return fstatat(entry.Dir(), entry.Name(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether the path names an entry (a last link not followed); native then
+// reaches it.
+bool Exists(std::string path, NativeRef& native)
+{
+    NativeRef ref;
+    if (OpenNativeRef(std::move(path), ref) != 0 || !Exists(ref))
+    {
+        return false;
+    }
+    native = std::move(ref);
+    return true;
+}
+
+// The same for names[first...] below a directory already reached.
+bool ExistsBelow(const NativeRef& directory, const std::vector<std::string>& names,
+                 std::size_t first, NativeRef& native)
+{
+    std::string relative = names[first];
+    for (std::size_t i = first + 1; i < names.size(); ++i)
+    {
+        relative.append("/").append(names[i]);
+    }
+    NativeRef ref;
+    if (OpenNativeRefBelow(directory, relative, ref) != 0 || !Exists(ref))
+    {
+        return false;
+    }
+    native = std::move(ref);
+    return true;
+}
+
+APIRET ErrorOfReaching(int error)
+{
+    return error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error);
+}
+
+APIRET ReachDirectory(const std::string& path, NativeRef& native)
+{
+    NativeRef ref;
+    struct stat info = {};
+    if (OpenNativeRef(path, ref) != 0 || fstatat(ref.Dir(), ref.Name(), &info, 0) != 0 ||
+        !S_ISDIR(info.st_mode))
+    {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    native = std::move(ref);
+    return NO_ERROR;
 }
 
 // Adds one name of a path to the names so far: "." and empty names change
@@ -135,27 +191,22 @@ bool AppendDosNames(std::string_view path, std::vector<std::string>& names)
 // ---- resolution ------------------------------------------------------------
 
 APIRET ResolveFrom(const std::string& root, const std::vector<std::string>& names, Resolve mode,
-                   std::string& native)
+                   NativeRef& native)
 {
-    std::string exact = JoinNative(root, names, 0);
     if (names.empty())
     {
-        struct stat info = {};
-        if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        {
-            return ERROR_PATH_NOT_FOUND;
-        }
-        native = std::move(exact);
-        return NO_ERROR;
+        return ReachDirectory(root, native);
     }
-    if (Exists(exact))
+    if (Exists(JoinNative(root, names, 0), native))
     {
-        native = std::move(exact);
         return NO_ERROR;
     }
 
-    std::string directory = root;
-    for (std::size_t i = 0; i < names.size(); ++i)
+    // Name by name, each step from the directory before, so that a path of
+    // any depth is walked once.
+    NativeRef directory;
+    int error = OpenNativeRef(root, directory);
+    for (std::size_t i = 0; error == 0 && i < names.size(); ++i)
     {
         const bool last = i + 1 == names.size();
         std::string match;
@@ -168,8 +219,7 @@ APIRET ResolveFrom(const std::string& root, const std::vector<std::string>& name
         {
             if (last && mode == Resolve::ParentExists)
             {
-                native = JoinNative(directory, names[i]);
-                return NO_ERROR;
+                return ErrorOfReaching(OpenNativeRefBelow(directory, names[i], native));
             }
             if (found == Lookup::Denied)
             {
@@ -177,17 +227,18 @@ APIRET ResolveFrom(const std::string& root, const std::vector<std::string>& name
             }
             return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
-        directory = JoinNative(directory, match);
+        NativeRef entry;
+        error = OpenNativeRefBelow(directory, match, entry);
         // Past a name in another case, the rest may well be exact again.
-        if (!last && match != names[i])
+        if (error == 0 && !last && match != names[i] && ExistsBelow(entry, names, i + 1, native))
         {
-            std::string rest = JoinNative(directory, names, i + 1);
-            if (Exists(rest))
-            {
-                native = std::move(rest);
-                return NO_ERROR;
-            }
+            return NO_ERROR;
         }
+        directory = std::move(entry);
+    }
+    if (error != 0)
+    {
+        return ErrorOfReaching(error);
     }
     native = std::move(directory);
     return NO_ERROR;
@@ -339,7 +390,7 @@ std::string DosNameToNative(std::string_view dosName)
     return native;
 }
 
-APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native)
+APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native)
 {
     if (dosPath.empty())
     {
@@ -393,6 +444,17 @@ APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native)
         name = DosNameToNative(name);
     }
     return ResolveFrom(drive->root, names, mode, native);
+}
+
+APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native)
+{
+    NativeRef ref;
+    const APIRET rc = ToNativeRef(dosPath, mode, ref);
+    if (rc == NO_ERROR)
+    {
+        native = ref.Full();
+    }
+    return rc;
 }
 
 APIRET ToDos(std::string_view nativePath, std::string& dos)

@@ -4,6 +4,7 @@
 // Used by every file call of the platform; nothing outside platform/ sees it.
 #pragma once
 
+#include "dos/NativeRef.h"
 #include "platform/types.h"
 
 #include <string>
@@ -47,6 +48,10 @@ enum class Resolve
 // missing directory, ERROR_FILE_NOT_FOUND for a missing last component,
 // ERROR_INVALID_NAME for a name a DOS path cannot hold.
 APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native);
+
+// The same, ready for the *at system calls whatever the length of the path;
+// a path that fits PATH_MAX opens nothing. The file calls use this one.
+APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native);
 
 // A native path as a DOS path ("C:\DIR\NAME"); ERROR_PATH_NOT_FOUND when it
 // lies outside every drive.

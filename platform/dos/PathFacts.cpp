@@ -21,17 +21,18 @@ APIRET ResolveFile(const char* dosPath, ResolvedFile& file)
     {
         return ERROR_INVALID_PARAMETER;
     }
-    const APIRET rc = ToNative(dosPath, Resolve::Existing, file.native);
+    const APIRET rc = ToNativeRef(dosPath, Resolve::Existing, file.native);
     if (rc != NO_ERROR)
     {
         return rc;
     }
-    const int error = ReadFacts(AT_FDCWD, file.native.c_str(), file.facts);
+    const int error = ReadFacts(file.native.Dir(), file.native.Name(), file.facts);
     if (error != 0)
     {
         return error == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error);
     }
-    file.name = IsDriveRoot(file.native) ? std::string() : std::string(LastName(file.native));
+    const std::string& full = file.native.Full();
+    file.name = IsDriveRoot(full) ? std::string() : std::string(LastName(full));
     return NO_ERROR;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dos/FileFacts.h"
+#include "dos/NativeRef.h"
 #include "platform/types.h"
 
 #include <string>
@@ -12,7 +13,7 @@ namespace dosfs
 
 struct ResolvedFile
 {
-    std::string native;
+    NativeRef native;
     std::string name; // the entry's own name; empty for a drive's root
     FileFacts facts;
 };

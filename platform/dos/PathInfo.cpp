@@ -22,7 +22,7 @@ constexpr ULONG kAttributeBits =
 
 ULONG AttributesOf(const ResolvedFile& file)
 {
-    return dosfs::QueryAttributes(file.native, file.name, file.facts);
+    return dosfs::QueryAttributes(file.native.At(), file.name, file.facts);
 }
 
 APIRET QueryStandard(PCSZ path, PVOID buffer, ULONG size)
@@ -56,7 +56,7 @@ APIRET QueryEaSize(PCSZ path, PVOID buffer, ULONG size)
         return rc;
     }
     FILESTATUS4 status{};
-    rc = dosfs::EaListSize(file.native, file.facts, status.cbList);
+    rc = dosfs::EaListSize(file.native.At(), file.facts, status.cbList);
     if (rc != NO_ERROR)
     {
         return rc;
@@ -78,8 +78,8 @@ APIRET QueryEasFromList(PCSZ path, PVOID buffer, ULONG size)
     APIRET rc = dosfs::ResolveFile(path, file);
     if (rc == NO_ERROR)
     {
-        rc = dosfs::ReadEas(file.native, file.facts, operation.fpGEA2List, operation.fpFEA2List,
-                            operation.oError);
+        rc = dosfs::ReadEas(file.native.At(), file.facts, operation.fpGEA2List,
+                            operation.fpFEA2List, operation.oError);
     }
     std::memcpy(buffer, &operation, sizeof operation);
     return rc;
@@ -172,7 +172,7 @@ APIRET SetTimes(const ResolvedFile& file, const FILESTATUS3& status)
     {
         return NO_ERROR;
     }
-    if (utimensat(AT_FDCWD, file.native.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    if (utimensat(file.native.Dir(), file.native.Name(), times, AT_SYMLINK_NOFOLLOW) != 0)
     {
         return dosfs::ErrorFromErrno(errno);
     }
@@ -202,7 +202,7 @@ APIRET SetStandard(PCSZ path, PVOID buffer, ULONG size)
     {
         return rc;
     }
-    return dosfs::SetAttributes(file.native, file.name, file.facts, status.attrFile);
+    return dosfs::SetAttributes(file.native.At(), file.name, file.facts, status.attrFile);
 }
 
 APIRET SetEas(PCSZ path, PVOID buffer, ULONG size)
@@ -217,7 +217,7 @@ APIRET SetEas(PCSZ path, PVOID buffer, ULONG size)
     APIRET rc = dosfs::ResolveFile(path, file);
     if (rc == NO_ERROR)
     {
-        rc = dosfs::WriteEas(file.native, file.facts, operation.fpFEA2List, operation.oError);
+        rc = dosfs::WriteEas(file.native.At(), file.facts, operation.fpFEA2List, operation.oError);
     }
     std::memcpy(buffer, &operation, sizeof operation);
     return rc;

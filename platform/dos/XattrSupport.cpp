@@ -55,16 +55,16 @@ int ReadGrowing(std::string& out, Read read)
 
 } // namespace
 
-int GetXattr(const std::string& path, const char* name, std::string& value)
+int GetXattr(const char* path, const char* name, std::string& value)
 {
     return ReadGrowing(value, [&](char* buffer, std::size_t size)
-                       { return lgetxattr(path.c_str(), name, buffer, size); });
+                       { return lgetxattr(path, name, buffer, size); });
 }
 
-int ListXattrs(const std::string& path, std::string& names)
+int ListXattrs(const char* path, std::string& names)
 {
     return ReadGrowing(names, [&](char* buffer, std::size_t size)
-                       { return llistxattr(path.c_str(), buffer, size); });
+                       { return llistxattr(path, buffer, size); });
 }
 
 bool XattrsUnsupported(const MountKey& mount)

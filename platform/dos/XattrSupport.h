@@ -14,10 +14,11 @@ bool XattrsUnsupported(const MountKey& mount);
 void NoteXattrsUnsupported(const MountKey& mount);
 
 // The value of one extended attribute of the file itself (a symbolic link is
-// not followed), whatever its size: 0, or the error number.
-int GetXattr(const std::string& path, const char* name, std::string& value);
+// not followed), whatever its size: 0, or the error number. path is a
+// FileAt's path.
+int GetXattr(const char* path, const char* name, std::string& value);
 
 // The names of the file's extended attributes, each with its zero byte.
-int ListXattrs(const std::string& path, std::string& names);
+int ListXattrs(const char* path, std::string& names);
 
 } // namespace dosfs

@@ -1,7 +1,6 @@
 #include "common/HandleTable.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace
