@@ -1,0 +1,513 @@
+// The window manager: anchor blocks, message queues, windows and their
+// classes, messages, timers and hooks.
+//
+// A thread becomes a window thread with WinInitialize and WinCreateMsgQueue.
+// A window belongs to the thread that created it; its procedure runs only on
+// that thread. WinSendMsg to a window of another thread waits for the owner to
+// run the procedure, and serves the messages sent to the waiting thread's own
+// windows meanwhile. Every call checks its handles: a stale or foreign handle
+// fails the call with its error result.
+#pragma once
+
+#include "platform/dos.h"
+#include "platform/styles.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+using HENUM = LHANDLE;
+using ERRORID = ULONG;
+
+using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// ---- message parameters and results ----------------------------------------
+//
+// Parameters and results are pointer-sized. A 32-bit value travels sign-
+// extended and comes back truncated; the 16-bit halves are unsigned, so a
+// caller that wants a signed half casts it to SHORT.
+
+inline MPARAM MPFROMP(const void* p)
+{
+    return const_cast<void*>(p);
+}
+inline MPARAM MPFROMLONG(LONG l)
+{
+    return reinterpret_cast<MPARAM>(static_cast<std::intptr_t>(l));
+}
+inline MPARAM MPFROMHWND(HWND hwnd)
+{
+    return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(hwnd));
+}
+inline MPARAM MPFROMSHORT(USHORT s)
+{
+    return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(s));
+}
+inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2)
+{
+    return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(MAKEULONG(s1, s2)));
+}
+inline MPARAM MPFROMCHAR(UCHAR ch)
+{
+    return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(ch));
+}
+inline MPARAM MPFROMSH2CH(USHORT s, UCHAR uch1, UCHAR uch2)
+{
+    return MPFROM2SHORT(s, static_cast<USHORT>(uch1 | (uch2 << 8)));
+}
+inline constexpr MPARAM MPVOID = nullptr;
+
+inline PVOID PVOIDFROMMP(MPARAM mp)
+{
+    return mp;
+}
+inline ULONG LONGFROMMP(MPARAM mp)
+{
+    return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mp));
+}
+inline HWND HWNDFROMMP(MPARAM mp)
+{
+    return LONGFROMMP(mp);
+}
+inline USHORT SHORT1FROMMP(MPARAM mp)
+{
+    return LOUSHORT(LONGFROMMP(mp));
+}
+inline USHORT SHORT2FROMMP(MPARAM mp)
+{
+    return HIUSHORT(LONGFROMMP(mp));
+}
+inline UCHAR CHAR1FROMMP(MPARAM mp)
+{
+    return static_cast<UCHAR>(LONGFROMMP(mp));
+}
+inline UCHAR CHAR2FROMMP(MPARAM mp)
+{
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 8);
+}
+inline UCHAR CHAR3FROMMP(MPARAM mp)
+{
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 16);
+}
+inline UCHAR CHAR4FROMMP(MPARAM mp)
+{
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 24);
+}
+
+inline MRESULT MRFROMP(const void* p)
+{
+    return const_cast<void*>(p);
+}
+inline MRESULT MRFROMLONG(LONG l)
+{
+    return reinterpret_cast<MRESULT>(static_cast<std::intptr_t>(l));
+}
+inline MRESULT MRFROMSHORT(USHORT s)
+{
+    return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(s));
+}
+inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2)
+{
+    return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(MAKEULONG(s1, s2)));
+}
+inline PVOID PVOIDFROMMR(MRESULT mr)
+{
+    return mr;
+}
+inline ULONG LONGFROMMR(MRESULT mr)
+{
+    return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mr));
+}
+inline USHORT SHORT1FROMMR(MRESULT mr)
+{
+    return LOUSHORT(LONGFROMMR(mr));
+}
+inline USHORT SHORT2FROMMR(MRESULT mr)
+{
+    return HIUSHORT(LONGFROMMR(mr));
+}
+
+// ---- records ---------------------------------------------------------------
+
+struct QMSG
+{
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1;
+    MPARAM mp2;
+    ULONG time; // milliseconds of a monotonic clock
+    POINTL ptl;
+    ULONG reserved;
+};
+using PQMSG = QMSG*;
+
+// The second parameter of WM_CREATE.
+struct CREATESTRUCT
+{
+    PVOID pPresParams;
+    PVOID pCtlData;
+    ULONG id;
+    HWND hwndInsertBehind;
+    HWND hwndOwner;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    ULONG flStyle;
+    PCSZ pszText;
+    PCSZ pszClass;
+    HWND hwndParent;
+};
+using PCREATESTRUCT = CREATESTRUCT*;
+
+struct CLASSINFO
+{
+    ULONG flClassStyle;
+    PFNWP pfnWindowProc;
+    ULONG cbWindowData;
+};
+using PCLASSINFO = CLASSINFO*;
+
+// The parameter of WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS: fsStatus says
+// which of the fields are meant (WPM_*).
+struct WNDPARAMS
+{
+    ULONG fsStatus;
+    ULONG cchText;
+    PSZ pszText;
+    ULONG cbPresParams;
+    PVOID pPresParams;
+    ULONG cbCtlData;
+    PVOID pCtlData;
+};
+using PWNDPARAMS = WNDPARAMS*;
+
+inline constexpr ULONG WPM_TEXT = 0x0001;
+inline constexpr ULONG WPM_CTLDATA = 0x0002;
+inline constexpr ULONG WPM_PRESPARAMS = 0x0004;
+inline constexpr ULONG WPM_CCHTEXT = 0x0008;
+inline constexpr ULONG WPM_CBCTLDATA = 0x0010;
+inline constexpr ULONG WPM_CBPRESPARAMS = 0x0020;
+
+// What an HK_SENDMSG hook sees.
+struct SMHSTRUCT
+{
+    MPARAM mp2;
+    MPARAM mp1;
+    ULONG msg;
+    HWND hwnd;
+    ULONG model;
+};
+using PSMHSTRUCT = SMHSTRUCT*;
+
+// ---- special handles -------------------------------------------------------
+//
+// Real window handles never take these small values.
+
+inline constexpr HWND HWND_DESKTOP = 1;
+inline constexpr HWND HWND_OBJECT = 2;
+inline constexpr HWND HWND_TOP = 3;
+inline constexpr HWND HWND_BOTTOM = 4;
+inline constexpr HMQ HMQ_CURRENT = 1;
+inline constexpr LHANDLE NULLHANDLE = 0;
+
+// ---- messages --------------------------------------------------------------
+//
+// Every system message lies below WM_USER; WM_USER and above belong to the
+// program.
+
+inline constexpr ULONG WM_NULL = 0x0000;
+inline constexpr ULONG WM_CREATE = 0x0001;
+inline constexpr ULONG WM_DESTROY = 0x0002;
+inline constexpr ULONG WM_ENABLE = 0x0003;
+inline constexpr ULONG WM_SHOW = 0x0004;
+inline constexpr ULONG WM_MOVE = 0x0005;
+inline constexpr ULONG WM_SIZE = 0x0006;
+inline constexpr ULONG WM_ADJUSTWINDOWPOS = 0x0007;
+inline constexpr ULONG WM_WINDOWPOSCHANGED = 0x0008;
+inline constexpr ULONG WM_CALCVALIDRECTS = 0x0009;
+inline constexpr ULONG WM_SETWINDOWPARAMS = 0x000A;
+inline constexpr ULONG WM_QUERYWINDOWPARAMS = 0x000B;
+inline constexpr ULONG WM_HITTEST = 0x000C;
+inline constexpr ULONG WM_ACTIVATE = 0x000D;
+inline constexpr ULONG WM_SETFOCUS = 0x000E;
+inline constexpr ULONG WM_FOCUSCHANGE = 0x000F;
+inline constexpr ULONG WM_SETSELECTION = 0x0010;
+inline constexpr ULONG WM_PRESPARAMCHANGED = 0x0011;
+inline constexpr ULONG WM_SYSCOLORCHANGE = 0x0012;
+
+inline constexpr ULONG WM_COMMAND = 0x0020;
+inline constexpr ULONG WM_SYSCOMMAND = 0x0021;
+inline constexpr ULONG WM_HELP = 0x0022;
+inline constexpr ULONG WM_CONTROL = 0x0023;
+inline constexpr ULONG WM_CONTROLPOINTER = 0x0024;
+inline constexpr ULONG WM_QUERYDLGCODE = 0x0025;
+inline constexpr ULONG WM_INITDLG = 0x0026;
+inline constexpr ULONG WM_MATCHMNEMONIC = 0x0027;
+inline constexpr ULONG WM_SUBSTITUTESTRING = 0x0028;
+inline constexpr ULONG WM_QUERYHELPINFO = 0x0029;
+inline constexpr ULONG WM_SETHELPINFO = 0x002A;
+
+inline constexpr ULONG WM_PAINT = 0x0030;
+inline constexpr ULONG WM_ERASEBACKGROUND = 0x0031;
+inline constexpr ULONG WM_TIMER = 0x0032;
+inline constexpr ULONG WM_CLOSE = 0x0033;
+inline constexpr ULONG WM_QUIT = 0x0034;
+inline constexpr ULONG WM_SAVEAPPLICATION = 0x0035;
+inline constexpr ULONG WM_SEM1 = 0x0036;
+inline constexpr ULONG WM_SEM2 = 0x0037;
+inline constexpr ULONG WM_SEM3 = 0x0038;
+inline constexpr ULONG WM_SEM4 = 0x0039;
+
+inline constexpr ULONG WM_MOUSEFIRST = 0x0040;
+inline constexpr ULONG WM_MOUSEMOVE = 0x0040;
+inline constexpr ULONG WM_BUTTON1DOWN = 0x0041;
+inline constexpr ULONG WM_BUTTON1UP = 0x0042;
+inline constexpr ULONG WM_BUTTON1DBLCLK = 0x0043;
+inline constexpr ULONG WM_BUTTON2DOWN = 0x0044;
+inline constexpr ULONG WM_BUTTON2UP = 0x0045;
+inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0046;
+inline constexpr ULONG WM_BUTTON3DOWN = 0x0047;
+inline constexpr ULONG WM_BUTTON3UP = 0x0048;
+inline constexpr ULONG WM_BUTTON3DBLCLK = 0x0049;
+inline constexpr ULONG WM_MOUSELAST = 0x0049;
+inline constexpr ULONG WM_CHAR = 0x004A;
+inline constexpr ULONG WM_VIOCHAR = 0x004B;
+inline constexpr ULONG WM_BEGINDRAG = 0x004C;
+inline constexpr ULONG WM_ENDDRAG = 0x004D;
+inline constexpr ULONG WM_CONTEXTMENU = 0x004E;
+
+inline constexpr ULONG WM_VSCROLL = 0x0050;
+inline constexpr ULONG WM_HSCROLL = 0x0051;
+inline constexpr ULONG WM_INITMENU = 0x0052;
+inline constexpr ULONG WM_MENUSELECT = 0x0053;
+inline constexpr ULONG WM_MENUEND = 0x0054;
+inline constexpr ULONG WM_NEXTMENU = 0x0055;
+inline constexpr ULONG WM_DRAWITEM = 0x0056;
+inline constexpr ULONG WM_MEASUREITEM = 0x0057;
+
+inline constexpr ULONG WM_FLASHWINDOW = 0x0060;
+inline constexpr ULONG WM_FORMATFRAME = 0x0061;
+inline constexpr ULONG WM_UPDATEFRAME = 0x0062;
+inline constexpr ULONG WM_FOCUSCHANGED = 0x0063;
+inline constexpr ULONG WM_SETBORDERSIZE = 0x0064;
+inline constexpr ULONG WM_TRACKFRAME = 0x0065;
+inline constexpr ULONG WM_MINMAXFRAME = 0x0066;
+inline constexpr ULONG WM_SETICON = 0x0067;
+inline constexpr ULONG WM_QUERYICON = 0x0068;
+inline constexpr ULONG WM_SETACCELTABLE = 0x0069;
+inline constexpr ULONG WM_QUERYACCELTABLE = 0x006A;
+inline constexpr ULONG WM_TRANSLATEACCEL = 0x006B;
+inline constexpr ULONG WM_QUERYTRACKINFO = 0x006C;
+inline constexpr ULONG WM_QUERYBORDERSIZE = 0x006D;
+inline constexpr ULONG WM_QUERYFRAMECTLCOUNT = 0x006E;
+inline constexpr ULONG WM_QUERYFRAMEINFO = 0x006F;
+inline constexpr ULONG WM_ACTIVATEFRAME = 0x0070;
+inline constexpr ULONG WM_QUERYFOCUSCHAIN = 0x0071;
+
+inline constexpr ULONG WM_USER = 0x1000;
+
+// ---- WinPeekMsg, WinBroadcastMsg -------------------------------------------
+
+inline constexpr ULONG PM_NOREMOVE = 0x0000;
+inline constexpr ULONG PM_REMOVE = 0x0001;
+
+inline constexpr ULONG BMSG_POST = 0x0000;
+inline constexpr ULONG BMSG_SEND = 0x0001;
+inline constexpr ULONG BMSG_POSTQUEUE = 0x0002;
+inline constexpr ULONG BMSG_DESCENDANTS = 0x0004;
+inline constexpr ULONG BMSG_FRAMEONLY = 0x0008;
+
+// ---- window relations ------------------------------------------------------
+
+inline constexpr LONG QW_NEXT = 0;
+inline constexpr LONG QW_PREV = 1;
+inline constexpr LONG QW_TOP = 2;
+inline constexpr LONG QW_BOTTOM = 3;
+inline constexpr LONG QW_OWNER = 4;
+inline constexpr LONG QW_PARENT = 5;
+inline constexpr LONG QW_NEXTTOP = 6;
+inline constexpr LONG QW_PREVTOP = 7;
+inline constexpr LONG QW_FRAMEOWNER = 8;
+
+// ---- window words ----------------------------------------------------------
+//
+// A class's own window words start at offset 0 and run for its cbWindowData
+// bytes. The words every window has are at negative indexes, each read and
+// written by the call of its size (QWL_USER also as a pointer).
+
+inline constexpr LONG QWL_USER = -1;
+inline constexpr LONG QWS_ID = -2;
+inline constexpr LONG QWL_STYLE = -3;
+inline constexpr LONG QWS_FLAGS = -4;
+inline constexpr LONG QWL_HWNDFOCUSSAVE = -5;
+inline constexpr LONG QWP_PFNWP = -6;
+inline constexpr LONG QWS_RESULT = -7;
+
+// Flags of QWS_FLAGS.
+inline constexpr USHORT FF_ACTIVE = 0x0001;
+inline constexpr USHORT FF_FLASHWINDOW = 0x0002;
+inline constexpr USHORT FF_FLASHHILITE = 0x0004;
+inline constexpr USHORT FF_OWNERHIDDEN = 0x0008;
+inline constexpr USHORT FF_DLGDISMISSED = 0x0010;
+inline constexpr USHORT FF_OWNERDISABLED = 0x0020;
+inline constexpr USHORT FF_SELECTED = 0x0040;
+inline constexpr USHORT FF_NOACTIVATESWP = 0x0080;
+
+// ---- class styles ----------------------------------------------------------
+
+inline constexpr ULONG CS_MOVENOTIFY = 0x00000001;
+inline constexpr ULONG CS_SIZEREDRAW = 0x00000004;
+inline constexpr ULONG CS_HITTEST = 0x00000008;
+inline constexpr ULONG CS_PUBLIC = 0x00000010;
+inline constexpr ULONG CS_FRAME = 0x00000020;
+inline constexpr ULONG CS_SYNCPAINT = 0x02000000;
+inline constexpr ULONG CS_SAVEBITS = 0x04000000;
+inline constexpr ULONG CS_PARENTCLIP = 0x08000000;
+inline constexpr ULONG CS_CLIPSIBLINGS = 0x10000000;
+inline constexpr ULONG CS_CLIPCHILDREN = 0x20000000;
+
+// ---- timers ----------------------------------------------------------------
+
+inline constexpr ULONG TID_USERMAX = 0x7FFF;
+inline constexpr ULONG TID_FLASHWINDOW = 0xFFFD;
+inline constexpr ULONG TID_SCROLL = 0xFFFE;
+inline constexpr ULONG TID_CURSOR = 0xFFFF;
+
+// ---- hooks -----------------------------------------------------------------
+
+inline constexpr LONG HK_SENDMSG = 0;
+inline constexpr LONG HK_INPUT = 1;
+inline constexpr LONG HK_MSGFILTER = 2;
+
+// Where a message filter hook is called from.
+inline constexpr ULONG MSGF_DIALOGBOX = 1;
+inline constexpr ULONG MSGF_MESSAGEBOX = 2;
+inline constexpr ULONG MSGF_TRACK = 3;
+inline constexpr ULONG MSGF_DRAG = 4;
+inline constexpr ULONG MSGF_FILEDIALOG = 5;
+inline constexpr ULONG MSGF_MODALLOOP = 6;
+
+// HK_MSGFILTER and HK_INPUT: TRUE swallows the message.
+using PFNMSGHOOK = BOOL (*)(HAB hab, PQMSG pqmsg, ULONG flags);
+// HK_SENDMSG: sees every sent message before the procedure does; fInterTask
+// says whether it crosses threads.
+using PFNSENDHOOK = void (*)(HAB hab, PSMHSTRUCT psmh, BOOL fInterTask);
+
+// ---- errors (WinGetLastError) ----------------------------------------------
+
+inline constexpr ERRORID PMERR_OK = 0;
+inline constexpr ERRORID PMERR_INVALID_HWND = 0x1001;
+inline constexpr ERRORID PMERR_INVALID_HAB = 0x1002;
+inline constexpr ERRORID PMERR_INVALID_HMQ = 0x1003;
+inline constexpr ERRORID PMERR_INVALID_PARAMETER = 0x1004;
+inline constexpr ERRORID PMERR_PARAMETER_OUT_OF_RANGE = 0x1005;
+inline constexpr ERRORID PMERR_INVALID_HENUM = 0x1006;
+inline constexpr ERRORID PMERR_INVALID_FLAG = 0x1007;
+inline constexpr ERRORID PMERR_NO_MSG_QUEUE = 0x1008;
+inline constexpr ERRORID PMERR_MSG_QUEUE_ALREADY_EXISTS = 0x1009;
+inline constexpr ERRORID PMERR_NOT_OWNER_THREAD = 0x100A;
+inline constexpr ERRORID PMERR_CLASS_NOT_FOUND = 0x100B;
+inline constexpr ERRORID PMERR_WINDOW_CREATE_FAILED = 0x100C;
+inline constexpr ERRORID PMERR_INVALID_HOOK = 0x100D;
+inline constexpr ERRORID PMERR_TIMER_NOT_FOUND = 0x100E;
+inline constexpr ERRORID PMERR_RECEIVER_GONE = 0x100F;
+inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x1010;
+
+// ---- anchor blocks and queues ----------------------------------------------
+
+HAB WinInitialize(ULONG flOptions);
+BOOL WinTerminate(HAB hab);
+ERRORID WinGetLastError(HAB hab);
+
+// cmsg is a hint: the queue grows as it needs.
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+// The anchor block of the window's thread; for the desktop and object windows
+// the calling thread's.
+HAB WinQueryAnchorBlock(HWND hwnd);
+
+// hwndFilter 0 takes every window, otherwise the window and its descendants;
+// msgFirst and msgLast 0 take every message, first <= last a range, and
+// first > last every message outside last..first. Messages sent to the
+// thread's windows are served first, whatever the filter.
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast);
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl);
+MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg);
+// hwnd 0 posts to the calling thread's queue.
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
+// 0 when the window is not valid or its thread has gone.
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// To the children (BMSG_DESCENDANTS: every descendant, parents first) that are
+// frames (BMSG_FRAMEONLY: their class has CS_FRAME); BMSG_POSTQUEUE is refused.
+BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
+// Keeps the WM_QUIT of a system shutdown from the queue: the one pending now,
+// or with fCancelAlways every one.
+BOOL WinCancelShutdown(HMQ hmq, BOOL fCancelAlways);
+// Whether the calling thread's queue holds a message (sent or posted) or a
+// timer is due.
+BOOL WinQueryQueueStatus(HWND hwndDesktop);
+
+// ---- window classes --------------------------------------------------------
+
+// Names starting with '#' are the window system's own classes.
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                      ULONG cbWindowData);
+BOOL WinQueryClassInfo(HAB hab, PCSZ pszClassName, PCLASSINFO pClassInfo);
+LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch);
+
+// ---- windows ---------------------------------------------------------------
+
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
+                     LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
+                     PVOID pCtlData, PVOID pPresParams);
+BOOL WinDestroyWindow(HWND hwnd);
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+HWND WinQueryDesktopWindow(HAB hab, LHANDLE hdc);
+HWND WinQueryObjectWindow(HWND hwndDesktop);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
+HWND WinQueryWindow(HWND hwnd, LONG cmd);
+BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
+BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner);
+// TRUE when hwnd is hwndParent or one of its descendants.
+BOOL WinIsChild(HWND hwnd, HWND hwndParent);
+HWND WinWindowFromID(HWND hwndParent, ULONG id);
+BOOL WinQueryWindowProcess(HWND hwnd, PID* ppid, TID* ptid);
+
+// The children of a window as they are now, topmost first; windows destroyed
+// meanwhile are skipped.
+HENUM WinBeginEnumWindows(HWND hwnd);
+HWND WinGetNextWindow(HENUM henum);
+BOOL WinEndEnumWindows(HENUM henum);
+
+ULONG WinQueryWindowULong(HWND hwnd, LONG index);
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
+BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us);
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+// The text, cut to cchBufferMax - 1 bytes (never inside a UTF-8 character)
+// and terminated; the result is its length.
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer);
+LONG WinQueryWindowTextLength(HWND hwnd);
+
+// ---- timers ----------------------------------------------------------------
+
+// hwnd 0 makes a timer of the calling thread's queue with an id of its own,
+// which is the result.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+
+// ---- hooks -----------------------------------------------------------------
+
+// hmq HMQ_CURRENT is the calling thread's queue, 0 every queue.
+BOOL WinSetHook(HAB hab, HMQ hmq, LONG iHook, PFNMSGHOOK pfnHook, HMODULE hmod);
+BOOL WinSetHook(HAB hab, HMQ hmq, LONG iHook, PFNSENDHOOK pfnHook, HMODULE hmod);
+BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFNMSGHOOK pfnHook, HMODULE hmod);
+BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFNSENDHOOK pfnHook, HMODULE hmod);
+// Offers the message to the HK_MSGFILTER hooks; TRUE when one swallowed it.
+BOOL WinCallMsgFilter(HAB hab, PQMSG pqmsg, ULONG msgf);
