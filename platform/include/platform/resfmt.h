@@ -29,9 +29,10 @@
 //
 // Pointer (RT_POINTER, icons and mouse pointers): u32 magic 'PTRI', u16
 //   version, u16 image count, then per image u16 cx, u16 cy, s16 hot spot x,
-//   s16 hot spot y, u32 offset of the pixels; the pixels are cx * cy u32
-//   values, premultiplied 0xAARRGGBB, rows from top to bottom. The images of
-//   one pointer are the same picture at different sizes.
+//   s16 hot spot y (pixels from the lower left corner), u32 offset of the
+//   pixels; the pixels are cx * cy u32 values, premultiplied 0xAARRGGBB, rows
+//   from top to bottom. The images of one pointer are the same picture at
+//   different sizes.
 //
 // Help table (RT_HELPTABLE): entries of four u16 words (window id, subtable
 //   id, 65535, extended-help panel), ending with a zero word.

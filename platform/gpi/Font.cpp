@@ -1,0 +1,378 @@
+// Font names to installed fonts, the advance cache, and drawing with Pango.
+#include "gpi/Font.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <pango/pangocairo.h>
+#include <tuple>
+#include <vector>
+
+namespace platform::gpi
+{
+
+namespace
+{
+
+constexpr double kLogicalDpi = 96.0;
+constexpr double kPointsPerInch = 72.0;
+// Widths come from single advances, so the layout must not kern or join.
+constexpr const char* kFeatures = "kern 0, liga 0, clig 0";
+
+std::mutex& PangoMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y)
+                      {
+                          return std::tolower(static_cast<unsigned char>(x)) ==
+                                 std::tolower(static_cast<unsigned char>(y));
+                      });
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+    {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ')
+    {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// One context per scale, on a font map of our own (Pango's default map
+// belongs to the calling thread).
+PangoContext* MeasuringContext(int scale)
+{
+    static PangoFontMap* fontMap = pango_cairo_font_map_new();
+    static std::map<int, PangoContext*> contexts;
+    auto found = contexts.find(scale);
+    if (found != contexts.end())
+    {
+        return found->second;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_t* cr = cairo_create(surface);
+    PangoContext* context = pango_font_map_create_context(fontMap);
+    pango_cairo_update_context(cr, context);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    pango_cairo_context_set_resolution(context, kLogicalDpi);
+    cairo_font_options_destroy(options);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    contexts.emplace(scale, context);
+    return context;
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = lead < 0x80         ? 1
+                 : (lead >> 5) == 6  ? 2
+                 : (lead >> 4) == 14 ? 3
+                 : (lead >> 3) == 30 ? 4
+                                     : 0;
+    if (length == 0 || i + std::size_t(length) > text.size())
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t value = length == 1 ? lead : (lead & (0x7F >> length));
+    for (int k = 1; k < length; ++k)
+    {
+        const unsigned char next = byte(i + std::size_t(k));
+        if ((next & 0xC0) != 0x80)
+        {
+            ++i;
+            return 0xFFFD;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    i += std::size_t(length);
+    return value;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+    {
+        out += char(c);
+    }
+    else if (c < 0x800)
+    {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string SanitizeUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+    {
+        AppendUtf8(out, DecodeUtf8(text, i));
+    }
+    return out;
+}
+
+std::optional<FontName> ParseFontNameSize(std::string_view nameSize)
+{
+    const std::size_t dot = nameSize.find('.');
+    if (dot == std::string_view::npos || dot == 0)
+    {
+        return std::nullopt;
+    }
+    FontName name;
+    const char* end = nameSize.data() + dot;
+    auto [rest, error] = std::from_chars(nameSize.data(), end, name.points);
+    if (error != std::errc() || rest != end || name.points <= 0 || name.points > 500)
+    {
+        return std::nullopt;
+    }
+    std::string_view face = Trim(nameSize.substr(dot + 1));
+    // Attributes are the trailing words.
+    for (;;)
+    {
+        const std::size_t space = face.rfind(' ');
+        if (space == std::string_view::npos)
+        {
+            break;
+        }
+        const std::string_view word = face.substr(space + 1);
+        if (EqualsIgnoringCase(word, "Bold"))
+        {
+            name.bold = true;
+        }
+        else if (EqualsIgnoringCase(word, "Italic"))
+        {
+            name.italic = true;
+        }
+        else
+        {
+            break;
+        }
+        face = Trim(face.substr(0, space));
+    }
+    if (face.empty())
+    {
+        return std::nullopt;
+    }
+    name.face = std::string(face);
+    return name;
+}
+
+std::string FamilyListFor(std::string_view face)
+{
+    static const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> aliases = {
+        {{"Helv", "Helvetica", "System Proportional", "WarpSans", "System VIO"},
+         "Liberation Sans,DejaVu Sans,sans-serif"},
+        {{"Times New Roman", "Tms Rmn", "Times", "Times Roman"},
+         "Liberation Serif,DejaVu Serif,serif"},
+        {{"Courier", "Courier New", "System Monospaced"},
+         "Liberation Mono,DejaVu Sans Mono,monospace"},
+    };
+    for (const auto& [names, families] : aliases)
+    {
+        for (std::string_view alias : names)
+        {
+            if (EqualsIgnoringCase(alias, face))
+            {
+                return std::string(families);
+            }
+        }
+    }
+    // Any other name is asked for as it is, with the sans face behind it.
+    return std::string(face) + ",Liberation Sans,DejaVu Sans,sans-serif";
+}
+
+struct Font::Pango
+{
+    PangoContext* context = nullptr;
+    PangoFontDescription* description = nullptr;
+    PangoAttrList* attributes = nullptr;
+
+    ~Pango()
+    {
+        if (description != nullptr)
+        {
+            pango_font_description_free(description);
+        }
+        if (attributes != nullptr)
+        {
+            pango_attr_list_unref(attributes);
+        }
+    }
+
+    PangoLayout* Layout(std::string_view utf8) const
+    {
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, description);
+        pango_layout_set_attributes(layout, attributes);
+        const std::string text = SanitizeUtf8(utf8);
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        return layout;
+    }
+};
+
+std::shared_ptr<Font> Font::Get(const FontName& name, int scale)
+{
+    std::lock_guard lock(PangoMutex());
+    static std::map<std::tuple<int, std::string, bool, bool, int>, std::shared_ptr<Font>> fonts;
+    auto key = std::make_tuple(name.points, name.face, name.bold, name.italic, scale);
+    auto found = fonts.find(key);
+    if (found != fonts.end())
+    {
+        return found->second;
+    }
+    std::shared_ptr<Font> font(new Font(name, scale));
+    fonts.emplace(std::move(key), font);
+    return font;
+}
+
+Font::Font(FontName name, int scale)
+    : name_(std::move(name)), scale_(scale), pango_(std::make_unique<Pango>())
+{
+    pango_->context = MeasuringContext(scale_);
+    pango_->description = pango_font_description_new();
+    pango_font_description_set_family(pango_->description, FamilyListFor(name_.face).c_str());
+    pango_font_description_set_weight(pango_->description,
+                                      name_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(pango_->description,
+                                     name_.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    const double pixels = name_.points * kLogicalDpi / kPointsPerInch;
+    pango_font_description_set_absolute_size(pango_->description, pixels * PANGO_SCALE);
+    pango_->attributes = pango_attr_list_new();
+    pango_attr_list_insert(pango_->attributes, pango_attr_font_features_new(kFeatures));
+
+    if (PangoFont* font = pango_context_load_font(pango_->context, pango_->description))
+    {
+        PangoFontDescription* chosen = pango_font_describe(font);
+        if (const char* family = pango_font_description_get_family(chosen))
+        {
+            family_ = family;
+        }
+        pango_font_description_free(chosen);
+        g_object_unref(font);
+    }
+    PangoFontMetrics* metrics =
+        pango_context_get_metrics(pango_->context, pango_->description, nullptr);
+    ascent_ = LONG(std::ceil(double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE));
+    descent_ = LONG(std::ceil(double(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE));
+    averageWidth_ = LONG(
+        std::lround(double(pango_font_metrics_get_approximate_char_width(metrics)) / PANGO_SCALE));
+    pango_font_metrics_unref(metrics);
+    emHeight_ = LONG(std::lround(pixels));
+    std::fill(std::begin(asciiAdvances_), std::end(asciiAdvances_), -1.0);
+}
+
+Font::~Font() = default;
+
+double Font::Advance(char32_t character) const
+{
+    if (character < 128 && asciiAdvances_[character] >= 0)
+    {
+        return asciiAdvances_[character];
+    }
+    if (character >= 128)
+    {
+        auto found = advances_.find(character);
+        if (found != advances_.end())
+        {
+            return found->second;
+        }
+    }
+    std::string text;
+    AppendUtf8(text, character);
+    PangoLayout* layout = pango_->Layout(text);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    const double advance = logical.width;
+    if (character < 128)
+    {
+        asciiAdvances_[character] = advance;
+    }
+    else
+    {
+        advances_.emplace(character, advance);
+    }
+    return advance;
+}
+
+double Font::TextAdvance(std::string_view utf8) const
+{
+    std::lock_guard lock(PangoMutex());
+    double total = 0;
+    for (std::size_t i = 0; i < utf8.size();)
+    {
+        total += Advance(DecodeUtf8(utf8, i));
+    }
+    return total;
+}
+
+LONG Font::TextWidth(std::string_view utf8) const
+{
+    return LONG(std::ceil(TextAdvance(utf8) / PANGO_SCALE));
+}
+
+LONG Font::LayoutWidth(std::string_view utf8) const
+{
+    std::lock_guard lock(PangoMutex());
+    PangoLayout* layout = pango_->Layout(utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return LONG(std::ceil(double(logical.width) / PANGO_SCALE));
+}
+
+void Font::Draw(cairo_t* cr, double x, double baseline, std::string_view utf8) const
+{
+    std::lock_guard lock(PangoMutex());
+    PangoLayout* layout = pango_->Layout(utf8);
+    const double layoutBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    cairo_move_to(cr, x, baseline - layoutBaseline);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+} // namespace platform::gpi

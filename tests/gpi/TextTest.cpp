@@ -1,0 +1,347 @@
+// Font names, the advance cache, GpiCharStringAt and WinDrawText.
+#include "MemoryPS.h"
+#include "gpi/Font.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using gpitest::MemoryPS;
+
+namespace
+{
+
+FONTMETRICS Metrics(HPS hps)
+{
+    FONTMETRICS metrics{};
+    EXPECT_TRUE(GpiQueryFontMetrics(hps, sizeof(metrics), &metrics));
+    return metrics;
+}
+
+std::shared_ptr<platform::gpi::Font> FontFor(const char* nameSize, int scale = 1)
+{
+    return platform::gpi::Font::Get(*platform::gpi::ParseFontNameSize(nameSize), scale);
+}
+
+struct MappingCase
+{
+    const char* name;
+    const char* family;
+    int points;
+    bool bold, italic;
+};
+
+TEST(FontNameTest, NamesMapToInstalledFamilies)
+{
+    const MappingCase cases[] = {
+        {"8.Helv", "Liberation Sans", 8, false, false},
+        {"10.Helvetica Bold", "Liberation Sans", 10, true, false},
+        {"12.Times New Roman Italic", "Liberation Serif", 12, false, true},
+        {"18.Tms Rmn Bold Italic", "Liberation Serif", 18, true, true},
+        {"9.Courier", "Liberation Mono", 9, false, false},
+    };
+    for (const MappingCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto name = platform::gpi::ParseFontNameSize(c.name);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->points, c.points);
+        EXPECT_EQ(name->bold, c.bold);
+        EXPECT_EQ(name->italic, c.italic);
+        MemoryPS ps(2, 2);
+        ASSERT_TRUE(GpiSetFontNameSize(ps.hps(), c.name));
+        const FONTMETRICS metrics = Metrics(ps.hps());
+        EXPECT_STREQ(metrics.szFamilyname, c.family);
+        EXPECT_EQ(metrics.lEmHeight, std::lround(c.points * 96.0 / 72.0));
+        EXPECT_EQ(metrics.lMaxBaselineExt, metrics.lMaxAscender + metrics.lMaxDescender);
+        EXPECT_GT(metrics.lAveCharWidth, 0);
+    }
+}
+
+TEST(FontNameTest, MalformedNamesAreRefused)
+{
+    MemoryPS ps(2, 2);
+    for (const char* name :
+         {"Helv", "0.Helv", "x.Helv", "8.", "8. ", ".Helv", "-3.Helv", "99999999999.Helv"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(GpiSetFontNameSize(ps.hps(), name));
+    }
+    EXPECT_FALSE(GpiSetFontNameSize(ps.hps(), nullptr));
+    EXPECT_STREQ(Metrics(ps.hps()).szFacename, "Helv"); // the default stays
+}
+
+TEST(FontNameTest, LargerSizesMeasureWider)
+{
+    EXPECT_LT(FontFor("8.Helv")->TextWidth("Search"), FontFor("18.Helv")->TextWidth("Search"));
+    EXPECT_LT(FontFor("8.Helv")->Height(), FontFor("18.Helv")->Height());
+}
+
+// The widths used for layout come from the cache of single advances; they
+// must agree with what Pango lays out and draws.
+TEST(AdvanceCacheTest, AgreesWithPangoWithinAPixel)
+{
+    const char* fonts[] = {"8.Helv", "10.Helv Bold", "12.Times New Roman Italic", "9.Courier"};
+    const char* texts[] = {"Searching Files...",
+                           "Name",
+                           "AVAVAV Wolf ffi fl",
+                           "Größe: 1.234 Bytes",
+                           "naïve café – déjà vu",
+                           "C:\\OS2\\DLL\\*.*",
+                           "iiiiiiiiiiiiiiiiiiiiiiii",
+                           "WWWWWWWW",
+                           ""};
+    for (const char* fontName : fonts)
+    {
+        for (int scale : {1, 2})
+        {
+            auto font = FontFor(fontName, scale);
+            for (const char* text : texts)
+            {
+                SCOPED_TRACE(testing::Message() << fontName << " @" << scale << ": " << text);
+                EXPECT_NEAR(font->TextWidth(text), font->LayoutWidth(text), 1);
+            }
+        }
+    }
+}
+
+TEST(AdvanceCacheTest, InvalidUtf8MeasuresAsReplacementCharacters)
+{
+    auto font = FontFor("8.Helv");
+    EXPECT_EQ(font->TextWidth("a\xFF"
+                              "b"),
+              font->TextWidth("a\xEF\xBF\xBD"
+                              "b"));
+    EXPECT_EQ(platform::gpi::SanitizeUtf8("\xC0\x80x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");
+}
+
+TEST(GpiTextTest, TextBoxAndCurrentPosition)
+{
+    MemoryPS ps(60, 20);
+    auto font = FontFor("8.Helv");
+    POINTL box[TXTBOX_COUNT];
+    ASSERT_TRUE(GpiQueryTextBox(ps.hps(), 5, "Hello", TXTBOX_COUNT, box));
+    EXPECT_EQ(box[TXTBOX_CONCAT].x, font->TextWidth("Hello"));
+    EXPECT_EQ(box[TXTBOX_CONCAT].y, 0);
+    EXPECT_EQ(box[TXTBOX_TOPLEFT].y, font->Ascent());
+    EXPECT_EQ(box[TXTBOX_BOTTOMRIGHT].y, -font->Descent());
+    EXPECT_FALSE(GpiQueryTextBox(ps.hps(), 5, "Hello", 6, box));
+
+    GpiSetColor(ps.hps(), RGB_BLACK);
+    const POINTL start{2, 6};
+    ASSERT_EQ(GpiCharStringAt(ps.hps(), &start, 5, "Hello"), GPI_OK);
+    POINTL position{};
+    GpiQueryCurrentPosition(ps.hps(), &position);
+    EXPECT_EQ(position.x, 2 + font->TextWidth("Hello"));
+    EXPECT_EQ(position.y, 6);
+    // Ink lies between the descent and the ascent around the baseline.
+    int ink = 0;
+    for (LONG y = 0; y < 20; ++y)
+    {
+        for (LONG x = 0; x < 60; ++x)
+        {
+            if (ps.Rgb(x, y) != RGB_WHITE)
+            {
+                ++ink;
+                EXPECT_GE(y, 6 - font->Descent());
+                EXPECT_LT(y, 6 + font->Ascent());
+                EXPECT_GE(x, 2);
+                EXPECT_LT(x, position.x + 1);
+            }
+        }
+    }
+    EXPECT_GT(ink, 20);
+}
+
+struct AlignmentCase
+{
+    ULONG flags;
+    int column; // 0 left, 1 centre, 2 right
+    int row;    // 0 top, 1 centre, 2 bottom
+};
+
+TEST(WinDrawTextTest, QueryExtentFollowsTheAlignment)
+{
+    const AlignmentCase cases[] = {
+        {DT_LEFT | DT_TOP, 0, 0},     {DT_CENTER | DT_TOP, 1, 0},     {DT_RIGHT | DT_TOP, 2, 0},
+        {DT_LEFT | DT_VCENTER, 0, 1}, {DT_CENTER | DT_VCENTER, 1, 1}, {DT_RIGHT | DT_BOTTOM, 2, 2},
+    };
+    MemoryPS ps(2, 2);
+    auto font = FontFor("8.Helv");
+    const LONG width = font->TextWidth("Go!");
+    const RECTL area{10, 20, 110, 60};
+    for (const AlignmentCase& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        RECTL rect = area;
+        EXPECT_EQ(WinDrawText(ps.hps(), -1, "Go!", &rect, 0, 0, c.flags | DT_QUERYEXTENT), 3);
+        EXPECT_EQ(rect.xRight - rect.xLeft, width);
+        EXPECT_EQ(rect.yTop - rect.yBottom, font->Height());
+        const LONG lefts[] = {10, 10 + (100 - width) / 2, 110 - width};
+        const LONG bottoms[] = {60 - font->Height(), 20 + (40 - font->Height()) / 2, 20};
+        EXPECT_EQ(rect.xLeft, lefts[c.column]);
+        EXPECT_EQ(rect.yBottom, bottoms[c.row]);
+    }
+}
+
+TEST(WinDrawTextTest, MnemonicMarksAreNotMeasured)
+{
+    MemoryPS ps(2, 2);
+    auto font = FontFor("8.Helv");
+    struct Case
+    {
+        const char* text;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"~Search", "Search"}, Case{"Se~arch", "Search"}, Case{"a~~b", "a~b"},
+                          Case{"~a~b", "ab"}, Case{"end~", "end"}})
+    {
+        SCOPED_TRACE(c.text);
+        RECTL rect{0, 0, 200, 40};
+        WinDrawText(ps.hps(), -1, c.text, &rect, 0, 0, DT_MNEMONIC | DT_QUERYEXTENT);
+        EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth(c.shown));
+    }
+    RECTL rect{0, 0, 200, 40};
+    WinDrawText(ps.hps(), -1, "~Search", &rect, 0, 0, DT_QUERYEXTENT);
+    EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth("~Search"));
+}
+
+TEST(WinDrawTextTest, MnemonicUnderlinesTheMarkedCharacter)
+{
+    MemoryPS ps(80, 20);
+    auto font = FontFor("8.Helv");
+    RECTL rect{3, 0, 80, 20};
+    ASSERT_EQ(WinDrawText(ps.hps(), -1, "Fi~nd", &rect, RGB_BLACK, RGB_WHITE, DT_MNEMONIC), 5);
+    const LONG baseline = 20 - font->Ascent();
+    const LONG start = 3 + font->TextWidth("Fi");
+    const LONG end = 3 + font->TextWidth("Fin");
+    for (LONG x = 0; x < 80; ++x)
+    {
+        const bool under = x >= start && x < end;
+        EXPECT_EQ(ps.Rgb(x, baseline - 1) == RGB_BLACK, under) << x;
+    }
+}
+
+TEST(WinDrawTextTest, UnderscoreRunsUnderTheWholeText)
+{
+    MemoryPS ps(80, 20);
+    auto font = FontFor("8.Helv");
+    RECTL rect{3, 0, 80, 20};
+    ASSERT_EQ(WinDrawText(ps.hps(), -1, "Find", &rect, RGB_BLACK, RGB_WHITE, DT_UNDERSCORE), 4);
+    const LONG baseline = 20 - font->Ascent();
+    const LONG end = 3 + font->TextWidth("Find");
+    for (LONG x = 0; x < 80; ++x)
+    {
+        EXPECT_EQ(ps.Rgb(x, baseline - 1) == RGB_BLACK, x >= 3 && x < end) << x;
+    }
+}
+
+TEST(WinDrawTextTest, WordBreakDrawsTheWordsThatFit)
+{
+    MemoryPS ps(2, 2);
+    auto font = FontFor("8.Helv");
+    const LONG width = font->TextWidth("Hello big");
+    const std::string text = "Hello big  world";
+    RECTL rect{0, 0, width, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, text.c_str(), &rect, 0, 0, DT_WORDBREAK | DT_QUERYEXTENT),
+              11); // "Hello big" and the two spaces
+    EXPECT_EQ(rect.xRight - rect.xLeft, width);
+    rect = RECTL{0, 0, width, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "world", &rect, 0, 0, DT_WORDBREAK | DT_QUERYEXTENT), 5);
+    // A single word wider than the rectangle is still taken whole.
+    rect = RECTL{0, 0, 3, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "Hello big", &rect, 0, 0, DT_WORDBREAK | DT_QUERYEXTENT),
+              6);
+    // A line ends at a line break; the break is consumed.
+    rect = RECTL{0, 0, 200, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "ab\r\ncd", &rect, 0, 0, DT_QUERYEXTENT), 4);
+    EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth("ab"));
+    // Without DT_WORDBREAK the whole line is taken.
+    rect = RECTL{0, 0, 3, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), 9, "Hello big", &rect, 0, 0, DT_QUERYEXTENT), 9);
+}
+
+TEST(WinDrawTextTest, HalftoneDrawsOnlyEveryOtherPixel)
+{
+    MemoryPS plain(60, 20);
+    MemoryPS halftoned(60, 20);
+    RECTL rect{0, 0, 60, 20};
+    WinDrawText(plain.hps(), -1, "MMMM", &rect, RGB_BLACK, RGB_WHITE, DT_VCENTER);
+    rect = RECTL{0, 0, 60, 20};
+    WinDrawText(halftoned.hps(), -1, "MMMM", &rect, RGB_BLACK, RGB_WHITE, DT_VCENTER | DT_HALFTONE);
+    int kept = 0;
+    for (LONG y = 0; y < 20; ++y)
+    {
+        for (LONG x = 0; x < 60; ++x)
+        {
+            const bool shown = (x + y) % 2 == 0;
+            const LONG expected = shown ? plain.Rgb(x, y) : RGB_WHITE;
+            EXPECT_EQ(halftoned.Rgb(x, y), expected) << x << "," << y;
+            kept += shown && plain.Rgb(x, y) != RGB_WHITE;
+        }
+    }
+    EXPECT_GT(kept, 10);
+}
+
+int CountColor(const MemoryPS& ps, LONG rgb, const RECTL& r)
+{
+    int n = 0;
+    for (LONG y = r.yBottom; y < r.yTop; ++y)
+    {
+        for (LONG x = r.xLeft; x < r.xRight; ++x)
+        {
+            n += ps.Rgb(x, y) == rgb;
+        }
+    }
+    return n;
+}
+
+TEST(WinDrawTextTest, BackMixDecidesWhetherTheCellsArePainted)
+{
+    constexpr LONG kRed = 0xFF0000;
+    constexpr LONG kBlue = 0x0000FF;
+    for (LONG mix : {BM_LEAVEALONE, BM_OVERPAINT})
+    {
+        SCOPED_TRACE(mix);
+        MemoryPS ps(60, 20, 1, kRed);
+        GpiSetBackMix(ps.hps(), mix);
+        RECTL extent{0, 0, 60, 20};
+        WinDrawText(ps.hps(), -1, "Text", &extent, RGB_BLACK, kBlue, DT_QUERYEXTENT);
+        RECTL rect{0, 0, 60, 20};
+        WinDrawText(ps.hps(), -1, "Text", &rect, RGB_BLACK, kBlue, 0);
+        const RECTL all{0, 0, 60, 20};
+        if (mix == BM_LEAVEALONE)
+        {
+            EXPECT_EQ(CountColor(ps, kBlue, all), 0);
+            EXPECT_GT(CountColor(ps, kRed, extent), 0);
+        }
+        else
+        {
+            EXPECT_EQ(CountColor(ps, kRed, extent), 0);
+            EXPECT_GT(CountColor(ps, kBlue, extent), 0);
+        }
+        EXPECT_LT(CountColor(ps, kBlue, all), 60 * 20);
+    }
+}
+
+TEST(WinDrawTextTest, EraseRectFillsTheRectangleAndTextIsClippedToIt)
+{
+    MemoryPS ps(40, 20);
+    RECTL rect{5, 5, 15, 15};
+    WinDrawText(ps.hps(), -1, "WWWWWWWW", &rect, RGB_BLACK, 0x00FF00, DT_ERASERECT | DT_VCENTER);
+    for (LONG y = 0; y < 20; ++y)
+    {
+        for (LONG x = 0; x < 40; ++x)
+        {
+            const bool inside = x >= 5 && x < 15 && y >= 5 && y < 15;
+            if (!inside)
+            {
+                EXPECT_EQ(ps.Rgb(x, y), RGB_WHITE) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(CountColor(ps, 0x00FF00, RECTL{5, 5, 15, 15}), 0);
+}
+
+} // namespace
