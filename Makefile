@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test sanitize bench format clean
 
 all: build
 
@@ -24,6 +24,21 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every test again under AddressSanitizer with UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer, each in a build directory of its own.
+SANITIZERS := $(CURDIR)/tools/sanitizers
+sanitize: deps
+	@for kind in address thread; do \
+	    dir=$(BUILD)-$$kind; \
+	    cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_WERROR=ON \
+	        -DTANDREL_SANITIZE=$$kind -DTANDREL_BENCHMARKS=OFF $(CMAKE_ARGS) && \
+	    cmake --build $$dir -j $(JOBS) && \
+	    LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp \
+	    TSAN_OPTIONS="suppressions=$(SANITIZERS)/tsan.supp halt_on_error=1" \
+	    UBSAN_OPTIONS=print_stacktrace=1 \
+	        ctest --test-dir $$dir --output-on-failure -j $(JOBS) || exit 1; \
+	done
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)

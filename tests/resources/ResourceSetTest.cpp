@@ -42,6 +42,16 @@ const res::DialogItem* FindItem(const res::DialogTemplate& dialog, USHORT id)
     return nullptr;
 }
 
+// A copy of one item of a dialog; its texts and data point into the resource
+// section, which lives as long as the program.
+res::DialogItem Item(ULONG dialog, USHORT id)
+{
+    auto loaded = Dialog(dialog);
+    const res::DialogItem* item = FindItem(loaded, id);
+    EXPECT_NE(item, nullptr) << "dialog " << dialog << " item " << id;
+    return item != nullptr ? *item : res::DialogItem{};
+}
+
 std::vector<std::uint8_t> Copy(res::Bytes bytes)
 {
     std::vector<std::uint8_t> out;
@@ -215,19 +225,18 @@ TEST(ResourceSet, OnlyTheSearchAnimationStartsHiddenAndOnlyThePatternsStartDisab
             EXPECT_EQ((item.style & WS_DISABLED) != 0, item.id == 3004) << "item " << item.id;
         }
     }
-    EXPECT_EQ(FindItem(Dialog(3002), 3036)->style, 0x0515u);
+    EXPECT_EQ(Item(3002, 3036).style, 0x0515u);
 }
 
 TEST(ResourceSet, SearchAnimationControlDataHasItsEightFrames)
 {
-    const auto* item = FindItem(Dialog(3002), 3036);
-    ASSERT_NE(item, nullptr);
+    const auto item = Item(3002, 3036);
     std::vector<std::uint16_t> expected = {24 + 6 * 8, 30, 0, 0, 0, 0, 0, 0, 80, 8, 0, 0};
     for (USHORT frame : {1003, 1010, 1004, 1005, 1006, 1007, 1008, 1009})
     {
         expected.insert(expected.end(), {frame, 0x0521, 1});
     }
-    res::ByteReader in(item->ctlData);
+    res::ByteReader in(item.ctlData);
     std::vector<std::uint16_t> words;
     for (std::size_t at = 0; at < in.Size(); at += 2)
     {
@@ -238,9 +247,8 @@ TEST(ResourceSet, SearchAnimationControlDataHasItsEightFrames)
 
 TEST(ResourceSet, ResultsContainerControlDataHasItsSevenColumns)
 {
-    const auto* item = FindItem(Dialog(3048), 3053);
-    ASSERT_NE(item, nullptr);
-    res::ByteReader in(item->ctlData);
+    const auto item = Item(3048, 3053);
+    res::ByteReader in(item.ctlData);
     EXPECT_EQ(in.U16(ContainerCtlData::kLength), in.Size());
     EXPECT_EQ(in.U32(ContainerCtlData::kAttributes),
               CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR | CA_TITLECENTER |
@@ -294,14 +302,13 @@ TEST(ResourceSet, ResultsContainerControlDataHasItsSevenColumns)
 
 TEST(ResourceSet, NotebookControlDataAndEntryFieldLimits)
 {
-    const auto* notebook = FindItem(Dialog(3000), 3001);
-    ASSERT_NE(notebook, nullptr);
-    EXPECT_EQ(Copy(notebook->ctlData), std::vector<std::uint8_t>({16, 0, 0, 0, 120, 0, 32, 0, 0xFF,
+    const auto notebook = Item(3000, 3001);
+    EXPECT_EQ(Copy(notebook.ctlData), std::vector<std::uint8_t>({16, 0, 0, 0, 120, 0, 32, 0, 0xFF,
                                                                   0xFF, 0xFF, 0xFF, 25, 0, 20, 0}));
     for (auto [dialog, id, limit] : std::vector<std::tuple<ULONG, USHORT, USHORT>>{
              {3002, 3029, 1024}, {3054, 3060, 255}, {3054, 3064, 255}, {3054, 3067, 255}})
     {
-        res::ByteReader in(FindItem(Dialog(dialog), id)->ctlData);
+        res::ByteReader in(Item(dialog, id).ctlData);
         EXPECT_EQ(in.U16(0), sizeof(ENTRYFDATA));
         EXPECT_EQ(in.U16(2), limit) << "entry field " << id;
     }
@@ -331,13 +338,13 @@ TEST(ResourceSet, PresentationParametersOfTheTemplates)
         }
         return std::nullopt;
     };
-    auto notebook = *FindItem(Dialog(3000), 3001);
+    auto notebook = Item(3000, 3001);
     EXPECT_EQ(fontOf(notebook), "8.Helv");
     EXPECT_EQ(colourOf(notebook), 0xFF6054u);
-    EXPECT_EQ(colourOf(*FindItem(Dialog(3002), 3008)), 0x040404u);
-    EXPECT_EQ(fontOf(*FindItem(Dialog(3040), 3041)), "18.Times New Roman Italic");
-    EXPECT_EQ(fontOf(*FindItem(Dialog(3040), 3042)), "12.Times New Roman Italic");
-    EXPECT_EQ(fontOf(*FindItem(Dialog(3002), 3034)), "") << "Go! keeps the inherited font";
+    EXPECT_EQ(colourOf(Item(3002, 3008)), 0x040404u);
+    EXPECT_EQ(fontOf(Item(3040, 3041)), "18.Times New Roman Italic");
+    EXPECT_EQ(fontOf(Item(3040, 3042)), "12.Times New Roman Italic");
+    EXPECT_EQ(fontOf(Item(3002, 3034)), "") << "Go! keeps the inherited font";
 }
 
 const std::map<USHORT, std::string> kStrings = {
