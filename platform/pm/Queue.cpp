@@ -372,7 +372,7 @@ bool Retrieve(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remov
             return true;
         }
         if (PaintSource source = gPaintSource.load(std::memory_order_acquire);
-            source != nullptr && source(queue, hwndFilter, first, last, remove, out))
+            source != nullptr && source(queue, hwndFilter, first, last, remove, out, nextDue))
         {
             return true;
         }
@@ -534,6 +534,12 @@ void RequestShutdown()
         queue->shutdownPending = true;
         Signal(*queue);
     }
+}
+
+void WakeQueue(Queue& queue)
+{
+    std::lock_guard lock(queue.mutex);
+    Signal(queue);
 }
 
 void SetPaintSource(PaintSource source)

@@ -1,4 +1,5 @@
 // Window classes, windows, the window tree, window words and window text.
+#include "pm/Paint.h"
 #include "pm/Trace.h"
 #include "pm/WindowManager.h"
 
@@ -321,6 +322,7 @@ void DestroyTree(HWND hwnd)
         }
         window->destroying = true;
     }
+    MoveFocusOutOf(hwnd);
     CallProcedure(hwnd, WM_DESTROY, nullptr, nullptr);
     for (HWND child : ChildrenOf(hwnd))
     {
@@ -599,6 +601,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     window->id = static_cast<USHORT>(id);
     window->text = pszName != nullptr ? pszName : "";
     window->words.assign(window->windowClass->cbWindowData, 0);
+    window->presParams = ParsePresParams(pPresParams);
     window->x = x;
     window->y = y;
     window->cx = cx;
@@ -634,8 +637,10 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         SetError(PMERR_WINDOW_CREATE_FAILED);
         return 0;
     }
-    // Showing a visible window (WM_SHOW, WM_PAINT) belongs to positioning,
-    // which builds on this.
+    if ((flStyle & WS_VISIBLE) != 0)
+    {
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+    }
     return hwnd;
 }
 
@@ -673,8 +678,11 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return nullptr;
     case WM_CONTROLPOINTER:
         return mp2;
-    // Painting, focus, input and the frame messages get their default
-    // handling here as those parts arrive.
+    case WM_PAINT:
+        PaintByDefault(hwnd);
+        return nullptr;
+    // Input and the frame messages get their default handling here as those
+    // parts arrive.
     default:
         return nullptr;
     }

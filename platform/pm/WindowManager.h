@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pm
@@ -116,12 +117,17 @@ struct Window
     std::string text;
     std::vector<BYTE> words;
 
-    // Parent coordinates; positioning comes later and reads these.
+    // Parent coordinates.
     LONG x = 0;
     LONG y = 0;
     LONG cx = 0;
     LONG cy = 0;
 
+    bool updateDisabled = false; // WinEnableWindowUpdate(FALSE)
+    std::vector<RECTL> update;   // what needs painting, in the window's coordinates
+    // Presentation parameters set on the window itself: id and value.
+    std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
+    Clock::time_point lastPaint{};
     bool destroying = false;
 };
 
@@ -170,10 +176,13 @@ void RequestShutdown();
 // ---- what later parts plug in ----------------------------------------------
 
 // Asked when a queue holds nothing else and no timer is due: fills qmsg with a
-// WM_PAINT for a window of the queue that matches the filter. None by default.
+// WM_PAINT for a window of the queue that matches the filter. A paint that is
+// not due yet brings nextDue forward to when it is. None by default.
 using PaintSource = bool (*)(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remove,
-                             QMSG& qmsg);
+                             QMSG& qmsg, Clock::time_point& nextDue);
 void SetPaintSource(PaintSource source);
+// Wakes the queue's owner to look at its paint source again.
+void WakeQueue(Queue& queue);
 
 // The modal message loop that WinProcessDlg, WinMessageBox and the other modal
 // operations run: it gets and dispatches the thread's messages until done(context)
@@ -181,5 +190,23 @@ void SetPaintSource(PaintSource source);
 // whose loop it is) before it acts on it. A WM_QUIT that the hooks let pass ends
 // the loop and is posted again for the loops outside; the result is then false.
 bool RunModalLoop(HAB hab, ULONG msgf, bool (*done)(void* context), void* context);
+
+// The screen's size in logical pixels, which the driver sets; 1920 × 1080
+// until it does.
+void SetScreenSize(LONG cx, LONG cy);
+SIZEL ScreenSize();
+
+// The entries of a presentation-parameter block (a 32-bit byte count, then
+// for each entry a 32-bit id, a 32-bit length and the value); the entries
+// that do not fit the count are left out.
+std::vector<std::pair<ULONG, std::vector<BYTE>>> ParsePresParams(const void* block);
+
+// Before a window is destroyed: when it or one of its descendants has the
+// focus, the focus moves to its parent (none when that is the desktop).
+void MoveFocusOutOf(HWND hwnd);
+
+// The top-level window (child of the desktop or the object window) that is
+// hwnd or holds it; 0 for none.
+HWND TopLevelOf(HWND hwnd);
 
 } // namespace pm

@@ -304,7 +304,7 @@ TEST(ResourceSet, NotebookControlDataAndEntryFieldLimits)
 {
     const auto notebook = Item(3000, 3001);
     EXPECT_EQ(Copy(notebook.ctlData), std::vector<std::uint8_t>({16, 0, 0, 0, 120, 0, 32, 0, 0xFF,
-                                                                  0xFF, 0xFF, 0xFF, 25, 0, 20, 0}));
+                                                                 0xFF, 0xFF, 0xFF, 25, 0, 20, 0}));
     for (auto [dialog, id, limit] : std::vector<std::tuple<ULONG, USHORT, USHORT>>{
              {3002, 3029, 1024}, {3054, 3060, 255}, {3054, 3064, 255}, {3054, 3067, 255}})
     {

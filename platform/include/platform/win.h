@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/dos.h"
+#include "platform/gpi.h"
 #include "platform/styles.h"
 #include "platform/types.h"
 
@@ -511,3 +512,199 @@ BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFNMSGHOOK pfnHook, HMODULE hm
 BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFNSENDHOOK pfnHook, HMODULE hmod);
 // Offers the message to the HK_MSGFILTER hooks; TRUE when one swallowed it.
 BOOL WinCallMsgFilter(HAB hab, PQMSG pqmsg, ULONG msgf);
+
+// ---- positions -------------------------------------------------------------
+//
+// Positions are in the parent's coordinates, with the origin at its lower
+// left; the desktop's are the screen's.
+
+struct SWP
+{
+    ULONG fl;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    HWND hwndInsertBehind;
+    HWND hwnd;
+    ULONG ulReserved1;
+    ULONG ulReserved2;
+};
+using PSWP = SWP*;
+
+inline constexpr ULONG SWP_SIZE = 0x0001;
+inline constexpr ULONG SWP_MOVE = 0x0002;
+inline constexpr ULONG SWP_ZORDER = 0x0004;
+inline constexpr ULONG SWP_SHOW = 0x0008;
+inline constexpr ULONG SWP_HIDE = 0x0010;
+inline constexpr ULONG SWP_NOREDRAW = 0x0020;
+inline constexpr ULONG SWP_NOADJUST = 0x0040;
+inline constexpr ULONG SWP_ACTIVATE = 0x0080;
+inline constexpr ULONG SWP_DEACTIVATE = 0x0100;
+inline constexpr ULONG SWP_MINIMIZE = 0x0400;
+inline constexpr ULONG SWP_MAXIMIZE = 0x0800;
+inline constexpr ULONG SWP_RESTORE = 0x1000;
+
+// The second parameter of WM_WINDOWPOSCHANGED: the window's state after the
+// change.
+inline constexpr ULONG AWP_MINIMIZED = 0x00010000;
+inline constexpr ULONG AWP_MAXIMIZED = 0x00020000;
+inline constexpr ULONG AWP_RESTORED = 0x00040000;
+inline constexpr ULONG AWP_ACTIVATE = 0x00080000;
+inline constexpr ULONG AWP_DEACTIVATE = 0x00100000;
+
+// Sends, in this order and each only when it applies:
+//   WM_ADJUSTWINDOWPOS (mp1 the SWP the window may change; not with
+//                       SWP_NOADJUST, nor when only the z-order or state changes),
+//   WM_SHOW            (mp1 TRUE or FALSE, when the visibility changed),
+//   WM_SIZE            (mp1 the old cx, cy; mp2 the new; when the size changed),
+//   WM_MOVE            (when moved and the class has CS_MOVENOTIFY),
+//   WM_WINDOWPOSCHANGED (mp1 two SWPs, the new then the old; mp2 AWP_* flags),
+// all of them after the window has changed. SWP_MINIMIZE, SWP_MAXIMIZE and
+// SWP_RESTORE change only the WS_MINIMIZED/WS_MAXIMIZED state here: what they
+// look like belongs to the desktop. SWP_ACTIVATE and SWP_DEACTIVATE act as
+// WinSetActiveWindow after the change.
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
+// fl says the state: SWP_SHOW or SWP_HIDE, SWP_MINIMIZE, SWP_MAXIMIZE, the
+// active flag SWP_ACTIVATE.
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+// (0, 0) to the window's width and height.
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
+BOOL WinShowWindow(HWND hwnd, BOOL fShow);
+// Visible when the window and every parent up to the desktop have WS_VISIBLE;
+// windows under the object window never are.
+BOOL WinIsWindowVisible(HWND hwnd);
+// Sends WM_ENABLE (mp1 TRUE or FALSE) when the state changes.
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+BOOL WinIsWindowEnabled(HWND hwnd);
+// Drawing of the window switched off and on; on again, it is drawn anew.
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable);
+// Visible and drawing enabled for the window and every parent.
+BOOL WinIsWindowShowing(HWND hwnd);
+// Between the coordinates of any two windows; 0 or HWND_DESKTOP is the screen.
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
+// Dialog units to pixels (fCalcWindowCoords TRUE) or back: x in quarters of
+// the average character width, y in eighths of the character height of the
+// system font "8.Helv" at scale 1.
+BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwwpt, BOOL fCalcWindowCoords);
+// A frame's decorations belong to the desktop (top-level frames) or do not
+// exist (frames inside windows), so frame and client rectangles coincide:
+// the rectangle stays as it is.
+BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
+
+inline constexpr LONG SV_CXSCREEN = 20;
+inline constexpr LONG SV_CYSCREEN = 21;
+inline constexpr LONG SV_CXICON = 38;
+inline constexpr LONG SV_CYICON = 39;
+inline constexpr LONG SV_CXPOINTER = 40;
+inline constexpr LONG SV_CYPOINTER = 41;
+inline constexpr LONG SV_CYTITLEBAR = 30;
+inline constexpr LONG SV_CXBORDER = 4;
+inline constexpr LONG SV_CYBORDER = 5;
+// 0 for an unknown value.
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
+
+// ---- focus and activation --------------------------------------------------
+//
+// One focus window and one active top-level window for the process. The
+// messages go to the windows' own threads. WinSetFocus sends, in this order
+// and each only when it applies:
+//   WM_ACTIVATE (mp1 FALSE, mp2 the new top-level window) to the old active
+//               window, which still has the focus and remembers it in its
+//               QWL_HWNDFOCUSSAVE,
+//   WM_SETFOCUS (mp1 the new focus, mp2 FALSE) to the old focus,
+//   WM_ACTIVATE (mp1 TRUE, mp2 the old active window) to the new active one,
+//   WM_SETFOCUS (mp1 the old focus, mp2 TRUE) to the new focus,
+// the focus itself changing after the old focus has heard of it. A window that
+// sets the focus elsewhere meanwhile has the last word: what remains of the
+// first change is not sent.
+
+// hwndSetFocus 0 or HWND_DESKTOP takes the focus away from every window.
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndSetFocus);
+// 0 when no (living) window has it.
+HWND WinQueryFocus(HWND hwndDesktop);
+// Activates the top-level window of hwnd and gives the focus to the window
+// its QWL_HWNDFOCUSSAVE names when that lies in it, else to the window itself.
+BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
+HWND WinQueryActiveWindow(HWND hwndDesktop);
+
+// ---- painting --------------------------------------------------------------
+//
+// Each window keeps the area that needs painting; a WM_PAINT comes for it when
+// its thread's queue holds nothing else, at most once a display frame. Every
+// top-level window draws on a backing surface of its own; a presentation
+// space of a window draws on it clipped to the window within its parents,
+// less its children and, with WS_CLIPSIBLINGS, the siblings above it. Its
+// origin is the top-level window's lower left.
+
+// prcl null: the whole window. Windows that are not showing have nothing to
+// paint.
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
+BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
+// The bounds of the update area; TRUE when it is not empty.
+BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
+// Takes the update area (its bounds in prclPaint): the window is valid again,
+// and the presentation space draws only there. hps is not used.
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+// WM_PAINT now to the window and its descendants that need painting.
+BOOL WinUpdateWindow(HWND hwnd);
+
+// ---- system colours --------------------------------------------------------
+//
+// System colour indexes lie from -50 to -10; each stands for an RGB value
+// (0xRRGGBB) of the system's look.
+
+inline constexpr LONG SYSCLR_WINDOW = -10;
+inline constexpr LONG SYSCLR_WINDOWTEXT = -11;
+inline constexpr LONG SYSCLR_WINDOWFRAME = -12;
+inline constexpr LONG SYSCLR_BACKGROUND = -13;
+inline constexpr LONG SYSCLR_DIALOGBACKGROUND = -14;
+inline constexpr LONG SYSCLR_BUTTONLIGHT = -15;
+inline constexpr LONG SYSCLR_BUTTONMIDDLE = -16;
+inline constexpr LONG SYSCLR_BUTTONDARK = -17;
+inline constexpr LONG SYSCLR_BUTTONDEFAULT = -18;
+inline constexpr LONG SYSCLR_HILITEBACKGROUND = -19;
+inline constexpr LONG SYSCLR_HILITEFOREGROUND = -20;
+inline constexpr LONG SYSCLR_MENU = -21;
+inline constexpr LONG SYSCLR_MENUTEXT = -22;
+inline constexpr LONG SYSCLR_MENUHILITEBGND = -23;
+inline constexpr LONG SYSCLR_MENUHILITE = -24;
+inline constexpr LONG SYSCLR_MENUDISABLEDTEXT = -25;
+inline constexpr LONG SYSCLR_ACTIVETITLE = -26;
+inline constexpr LONG SYSCLR_INACTIVETITLE = -27;
+inline constexpr LONG SYSCLR_ACTIVETITLETEXT = -28;
+inline constexpr LONG SYSCLR_INACTIVETITLETEXT = -29;
+inline constexpr LONG SYSCLR_SCROLLBAR = -30;
+inline constexpr LONG SYSCLR_ENTRYFIELD = -31;
+inline constexpr LONG SYSCLR_FIELDBACKGROUND = -32;
+inline constexpr LONG SYSCLR_DISABLEDTEXT = -33;
+inline constexpr LONG SYSCLR_BORDER = -34;
+inline constexpr LONG SYSCLR_SHADOW = -35;
+inline constexpr LONG SYSCLR_HELPBACKGROUND = -36;
+inline constexpr LONG SYSCLR_HELPTEXT = -37;
+
+// The RGB value of a system colour; -1 for an index that is none.
+LONG WinQuerySysColor(HWND hwndDesktop, LONG clr, LONG lReserved);
+
+// ---- presentation parameters -----------------------------------------------
+//
+// A window without a value of its own inherits its owner's, and so on up the
+// owner chain. Setting or removing one sends WM_PRESPARAMCHANGED (mp1 the id)
+// to the window and to every window that inherits it.
+
+inline constexpr ULONG QPF_NOINHERIT = 0x0001;     // the window's own value only
+inline constexpr ULONG QPF_ID1COLORINDEX = 0x0002; // id1 holds a colour index: answer its RGB
+inline constexpr ULONG QPF_ID2COLORINDEX = 0x0004; // the same for id2
+inline constexpr ULONG QPF_PURERGBCOLOR = 0x0008;
+inline constexpr ULONG QPF_VALIDFLAGS = 0x000F;
+
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* pbParam);
+BOOL WinRemovePresParam(HWND hwnd, ULONG id);
+// Looks for id1, then id2 (0: none), in each window of the chain in turn; the
+// id found goes to pulId (may be null). The result is the number of bytes
+// copied (at most cbBuf); 0 when neither is found.
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
+                        ULONG fs);
