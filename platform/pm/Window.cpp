@@ -266,6 +266,50 @@ PFNWP PointerAsProc(PVOID p)
     return proc;
 }
 
+// A window word: a reserved one (negative index) answered by `reserved`,
+// otherwise T from the class's own bytes. 0 for a bad window or index.
+template <typename T, typename Reserved>
+T QueryWord(HWND hwnd, LONG index, Reserved reserved)
+{
+    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
+    if (!window)
+    {
+        return T{};
+    }
+    std::lock_guard lock(TreeLock());
+    if (std::optional<T> value = reserved(*window))
+    {
+        return *value;
+    }
+    T value{};
+    if (!ReadWords(*window, index, value))
+    {
+        SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+    }
+    return value;
+}
+
+template <typename T, typename Reserved>
+BOOL SetWord(HWND hwnd, LONG index, T value, Reserved reserved)
+{
+    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
+    if (!window)
+    {
+        return FALSE;
+    }
+    std::lock_guard lock(TreeLock());
+    if (std::optional<BOOL> done = reserved(*window))
+    {
+        return *done;
+    }
+    if (!WriteWords(*window, index, value))
+    {
+        SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // ---- destruction -----------------------------------------------------------
 
 std::vector<HWND> OwnedTopLevels(HWND owner)
@@ -839,167 +883,125 @@ BOOL WinEndEnumWindows(HENUM henum)
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return 0;
-    }
-    std::lock_guard lock(TreeLock());
-    ULONG value = 0;
-    switch (index)
-    {
-    case QWL_USER:
-        return static_cast<ULONG>(window->user);
-    case QWL_STYLE:
-        return window->style;
-    case QWL_HWNDFOCUSSAVE:
-        return window->focusSave;
-    default:
-        if (!ReadWords(*window, index, value))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-        }
-        return value;
-    }
+    return QueryWord<ULONG>(hwnd, index,
+                            [index](const Window& window) -> std::optional<ULONG>
+                            {
+                                switch (index)
+                                {
+                                case QWL_USER:
+                                    return static_cast<ULONG>(window.user);
+                                case QWL_STYLE:
+                                    return window.style;
+                                case QWL_HWNDFOCUSSAVE:
+                                    return window.focusSave;
+                                default:
+                                    return std::nullopt;
+                                }
+                            });
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return FALSE;
-    }
-    std::lock_guard lock(TreeLock());
-    switch (index)
-    {
-    case QWL_USER:
-        window->user = ul;
-        return TRUE;
-    case QWL_STYLE:
-        window->style = ul;
-        return TRUE;
-    case QWL_HWNDFOCUSSAVE:
-        window->focusSave = ul;
-        return TRUE;
-    default:
-        if (!WriteWords(*window, index, ul))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-            return FALSE;
-        }
-        return TRUE;
-    }
+    return SetWord(hwnd, index, ul,
+                   [index, ul](Window& window) -> std::optional<BOOL>
+                   {
+                       switch (index)
+                       {
+                       case QWL_USER:
+                           window.user = ul;
+                           return TRUE;
+                       case QWL_STYLE:
+                           window.style = ul;
+                           return TRUE;
+                       case QWL_HWNDFOCUSSAVE:
+                           window.focusSave = ul;
+                           return TRUE;
+                       default:
+                           return std::nullopt;
+                       }
+                   });
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return 0;
-    }
-    std::lock_guard lock(TreeLock());
-    USHORT value = 0;
-    switch (index)
-    {
-    case QWS_ID:
-        return window->id;
-    case QWS_FLAGS:
-        return window->flags;
-    case QWS_RESULT:
-        return window->result;
-    default:
-        if (!ReadWords(*window, index, value))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-        }
-        return value;
-    }
+    return QueryWord<USHORT>(hwnd, index,
+                             [index](const Window& window) -> std::optional<USHORT>
+                             {
+                                 switch (index)
+                                 {
+                                 case QWS_ID:
+                                     return window.id;
+                                 case QWS_FLAGS:
+                                     return window.flags;
+                                 case QWS_RESULT:
+                                     return window.result;
+                                 default:
+                                     return std::nullopt;
+                                 }
+                             });
 }
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return FALSE;
-    }
-    std::lock_guard lock(TreeLock());
-    switch (index)
-    {
-    case QWS_ID:
-        window->id = us;
-        return TRUE;
-    case QWS_FLAGS:
-        window->flags = us;
-        return TRUE;
-    case QWS_RESULT:
-        window->result = us;
-        return TRUE;
-    default:
-        if (!WriteWords(*window, index, us))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-            return FALSE;
-        }
-        return TRUE;
-    }
+    return SetWord(hwnd, index, us,
+                   [index, us](Window& window) -> std::optional<BOOL>
+                   {
+                       switch (index)
+                       {
+                       case QWS_ID:
+                           window.id = us;
+                           return TRUE;
+                       case QWS_FLAGS:
+                           window.flags = us;
+                           return TRUE;
+                       case QWS_RESULT:
+                           window.result = us;
+                           return TRUE;
+                       default:
+                           return std::nullopt;
+                       }
+                   });
 }
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return nullptr;
-    }
-    std::lock_guard lock(TreeLock());
-    PVOID value = nullptr;
-    switch (index)
-    {
-    case QWL_USER:
-        return reinterpret_cast<PVOID>(window->user);
-    case QWP_PFNWP:
-        return ProcAsPointer(window->proc);
-    default:
-        if (!ReadWords(*window, index, value))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-        }
-        return value;
-    }
+    return QueryWord<PVOID>(hwnd, index,
+                            [index](const Window& window) -> std::optional<PVOID>
+                            {
+                                switch (index)
+                                {
+                                case QWL_USER:
+                                    return reinterpret_cast<PVOID>(window.user);
+                                case QWP_PFNWP:
+                                    return ProcAsPointer(window.proc);
+                                default:
+                                    return std::nullopt;
+                                }
+                            });
 }
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
 {
-    std::shared_ptr<Window> window = FindWindowReporting(hwnd);
-    if (!window)
-    {
-        return FALSE;
-    }
-    std::lock_guard lock(TreeLock());
-    switch (index)
-    {
-    case QWL_USER:
-        window->user = reinterpret_cast<std::uintptr_t>(p);
-        return TRUE;
-    case QWP_PFNWP:
-        if (p == nullptr)
-        {
-            SetError(PMERR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        window->proc = PointerAsProc(p);
-        return TRUE;
-    default:
-        if (!WriteWords(*window, index, p))
-        {
-            SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-            return FALSE;
-        }
-        return TRUE;
-    }
+    return SetWord(hwnd, index, p,
+                   [index, p](Window& window) -> std::optional<BOOL>
+                   {
+                       switch (index)
+                       {
+                       case QWL_USER:
+                           window.user = reinterpret_cast<std::uintptr_t>(p);
+                           return TRUE;
+                       case QWP_PFNWP:
+                           if (p == nullptr)
+                           {
+                               SetError(PMERR_INVALID_PARAMETER);
+                               return FALSE;
+                           }
+                           window.proc = PointerAsProc(p);
+                           return TRUE;
+                       default:
+                           return std::nullopt;
+                       }
+                   });
 }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
