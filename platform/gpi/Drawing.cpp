@@ -102,6 +102,16 @@ std::vector<POINTL> ApplyLineType(const std::vector<POINTL>& pixels, LONG lineTy
     return on;
 }
 
+std::vector<POINTL> ToSurface(const PresentationSpace& ps, std::vector<POINTL> points)
+{
+    for (POINTL& point : points)
+    {
+        point = ToSurface(ps, point);
+    }
+    return points;
+}
+
+// The points and figures are the presentation space's coordinates.
 bool DrawPolyline(PresentationSpace& ps, const std::vector<POINTL>& points)
 {
     auto color = ResolveColor(ps, ps.color, true);
@@ -111,8 +121,18 @@ bool DrawPolyline(PresentationSpace& ps, const std::vector<POINTL>& points)
         return false;
     }
     SetSourceRgb(cr.get(), *color);
-    FillPixels(cr.get(), ApplyLineType(PolylinePixels(points), ps.lineType));
+    FillPixels(cr.get(), ApplyLineType(PolylinePixels(ToSurface(ps, points)), ps.lineType));
     return true;
+}
+
+std::vector<std::vector<POINTL>> ToSurface(const PresentationSpace& ps,
+                                           std::vector<std::vector<POINTL>> figures)
+{
+    for (std::vector<POINTL>& figure : figures)
+    {
+        figure = ToSurface(ps, std::move(figure));
+    }
+    return figures;
 }
 
 bool SetAreaSource(const PresentationSpace& ps, cairo_t* cr)
@@ -140,7 +160,7 @@ bool FillFigures(PresentationSpace& ps, const std::vector<std::vector<POINTL>>& 
     }
     // Interior: the pixels whose centres lie inside the polygon.
     cairo_new_path(cr.get());
-    for (const auto& figure : figures)
+    for (const auto& figure : ToSurface(ps, figures))
     {
         if (figure.empty())
         {
@@ -157,7 +177,7 @@ bool FillFigures(PresentationSpace& ps, const std::vector<std::vector<POINTL>>& 
     cairo_fill(cr.get());
     // Edges: every pixel of the closed outline.
     std::vector<POINTL> edges;
-    for (auto figure : figures)
+    for (auto figure : ToSurface(ps, figures))
     {
         if (figure.empty())
         {
@@ -288,7 +308,7 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG lHRound, LONG lVRou
                 {
                     return GPI_ERROR;
                 }
-                FillRectangle(cr.get(), box);
+                FillRectangle(cr.get(), ToSurface(ps, box));
             }
             if ((lControl & DRO_OUTLINE) && !DrawPolyline(ps, {a, {b.x, a.y}, b, {a.x, b.y}, a}))
             {
@@ -404,7 +424,7 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor)
                           return FALSE;
                       }
                       SetSourceRgb(cr.get(), *color);
-                      FillRectangle(cr.get(), *prcl);
+                      FillRectangle(cr.get(), ToSurface(ps, *prcl));
                       return TRUE;
                   });
 }
@@ -427,7 +447,7 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, L
             {
                 return FALSE;
             }
-            const RECTL& r = *prcl;
+            const RECTL r = ToSurface(ps, *prcl);
             if (flCmd & DB_INTERIOR)
             {
                 SetSourceRgb(cr.get(), *back);
@@ -569,7 +589,8 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptl, LO
         {
             return GPI_ERROR;
         }
-        Blit(*target, *source->surface, g, lRop);
+        const BlitGeometry onSurfaces{ToSurface(*target, g.target), ToSurface(*source, g.source)};
+        Blit(*target, *source->surface, onSurfaces, lRop);
         return GPI_OK;
     };
     if (target == source)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace platform::gpi
 {
@@ -142,6 +143,59 @@ bool SetSurfaceClip(HPS hps, std::vector<RECTL> clip)
     return true;
 }
 
+bool SetSurfaceOrigin(HPS hps, POINTL origin)
+{
+    auto ps = PresentationSpaces().Find(hps);
+    if (!ps || ps->dc)
+    {
+        return false;
+    }
+    std::lock_guard lock(ps->mutex);
+    ps->origin = origin;
+    return true;
+}
+
+namespace
+{
+
+// v + by, held within the range of LONG however far out a caller's
+// coordinates lie.
+LONG Shifted(LONG v, long long by)
+{
+    constexpr long long kLow = std::numeric_limits<LONG>::min();
+    constexpr long long kHigh = std::numeric_limits<LONG>::max();
+    return LONG(std::clamp(v + by, kLow, kHigh));
+}
+
+RECTL Shifted(const RECTL& r, long long dx, long long dy)
+{
+    return {Shifted(r.xLeft, dx), Shifted(r.yBottom, dy), Shifted(r.xRight, dx),
+            Shifted(r.yTop, dy)};
+}
+
+} // namespace
+
+POINTL ToSurface(const PresentationSpace& ps, POINTL p)
+{
+    return {Shifted(p.x, ps.origin.x), Shifted(p.y, ps.origin.y)};
+}
+
+RECTL ToSurface(const PresentationSpace& ps, const RECTL& r)
+{
+    return Shifted(r, ps.origin.x, ps.origin.y);
+}
+
+POINTL FromSurface(const PresentationSpace& ps, POINTL p)
+{
+    return {Shifted(p.x, -static_cast<long long>(ps.origin.x)),
+            Shifted(p.y, -static_cast<long long>(ps.origin.y))};
+}
+
+RECTL FromSurface(const PresentationSpace& ps, const RECTL& r)
+{
+    return Shifted(r, -static_cast<long long>(ps.origin.x), -static_cast<long long>(ps.origin.y));
+}
+
 std::shared_ptr<Surface> SurfaceOf(HPS hps)
 {
     auto ps = PresentationSpaces().Find(hps);
@@ -161,7 +215,20 @@ std::shared_ptr<Surface> BitmapSurface(HBITMAP hbm)
 
 std::optional<ULONG> QueryPixel(HPS hps, LONG x, LONG y)
 {
-    auto surface = SurfaceOf(hps);
+    std::shared_ptr<Surface> surface;
+    POINTL at{x, y};
+    {
+        auto ps = PresentationSpaces().Find(hps);
+        if (!ps)
+        {
+            return std::nullopt;
+        }
+        std::lock_guard lock(ps->mutex);
+        surface = ps->surface;
+        at = ToSurface(*ps, at);
+    }
+    x = at.x;
+    y = at.y;
     if (!surface || x < 0 || y < 0 || x >= surface->Width() || y >= surface->Height())
     {
         return std::nullopt;
@@ -268,7 +335,7 @@ std::vector<RECTL> ClipRectangles(const PresentationSpace& ps)
         auto inside = Intersect(rect, whole);
         if (inside && ps.clipRect)
         {
-            inside = Intersect(*inside, *ps.clipRect);
+            inside = Intersect(*inside, ToSurface(ps, *ps.clipRect));
         }
         if (inside)
         {
@@ -706,7 +773,7 @@ LONG GpiQueryClipBox(HPS hps, RECTL* prcl)
                           box.xRight = std::max(box.xRight, r.xRight);
                           box.yTop = std::max(box.yTop, r.yTop);
                       }
-                      *prcl = box;
+                      *prcl = FromSurface(ps, box);
                       return RGN_RECT;
                   });
 }

@@ -34,8 +34,9 @@ struct PresentationSpace
     int scale = 1;
     std::shared_ptr<Surface> surface;
     HBITMAP bitmap = 0;
-    std::vector<RECTL> surfaceClip; // empty: the whole surface
-    std::optional<RECTL> clipRect;
+    std::vector<RECTL> surfaceClip; // surface coordinates; empty: the whole surface
+    POINTL origin{0, 0};            // where the space's (0, 0) lies on the surface
+    std::optional<RECTL> clipRect;  // the space's coordinates
 
     bool rgbMode = false;
     std::array<LONG, 16> colorTable{};
@@ -72,6 +73,14 @@ WithPS(HPS hps, std::invoke_result_t<Operation, PresentationSpace&> failure, Ope
     return operation(*ps);
 }
 
+// A point or rectangle of the presentation space's coordinates in those of
+// its surface, and back. Every call converts at its entry, so what lies
+// behind it draws in surface coordinates only.
+POINTL ToSurface(const PresentationSpace& ps, POINTL p);
+RECTL ToSurface(const PresentationSpace& ps, const RECTL& r);
+POINTL FromSurface(const PresentationSpace& ps, POINTL p);
+RECTL FromSurface(const PresentationSpace& ps, const RECTL& r);
+
 // The default colour table.
 const std::array<LONG, 16>& DefaultColorTable();
 
@@ -90,8 +99,8 @@ struct CairoDeleter
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 CairoPtr DrawingContext(const PresentationSpace& ps);
 
-// The clip of the presentation space as rectangles in logical coordinates
-// (the surface rectangle without clipping).
+// The clip of the presentation space as rectangles in the surface's logical
+// coordinates (the surface rectangle without clipping).
 std::vector<RECTL> ClipRectangles(const PresentationSpace& ps);
 
 void SetSourceRgb(cairo_t* cr, LONG rgb);

@@ -207,7 +207,7 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs)
                           }
                       }
                       PaintImage(ps, cr.get(), *image, 0, 0, image->Width(), image->Height(),
-                                 {x, y, x + side, y + side}, fs & DP_HALFTONED);
+                                 ToSurface(ps, RECTL{x, y, x + side, y + side}), fs & DP_HALFTONED);
                       return TRUE;
                   });
 }
@@ -257,8 +257,8 @@ BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* prclSrc, const RECTL* prcl
                           }
                       }
                       PaintImage(ps, cr.get(), *drawn, source.xLeft, image->Height() - source.yTop,
-                                 source.xRight - source.xLeft, source.yTop - source.yBottom, target,
-                                 fl & DBM_HALFTONE);
+                                 source.xRight - source.xLeft, source.yTop - source.yBottom,
+                                 ToSurface(ps, target), fl & DBM_HALFTONE);
                       return TRUE;
                   });
 }

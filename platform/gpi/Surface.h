@@ -52,19 +52,26 @@ int DisplayScale();
 HDC OpenMemoryDC(int scale);
 
 // A presentation space drawing directly on a surface (a window's backing
-// surface). The clip rectangles, in the surface's logical coordinates, limit
-// every drawing call (none: the whole surface); 0 on failure.
+// surface). The clip rectangles, in the surface's logical coordinates whatever
+// the origin, limit every drawing call (none: the whole surface); 0 on
+// failure.
 HPS CreateSurfacePS(std::shared_ptr<Surface> surface, std::vector<RECTL> clip = {});
-// Replaces the surface clip of such a presentation space.
+// Replaces the surface clip of such a presentation space (surface
+// coordinates).
 bool SetSurfaceClip(HPS hps, std::vector<RECTL> clip);
+// Puts the point (0, 0) of such a presentation space at `origin` of its
+// surface (logical coordinates, lower left origin): every coordinate its calls
+// take or return is relative to it, the clip rectangle set by
+// GpiIntersectClipRectangle included. A new one has its origin at (0, 0).
+bool SetSurfaceOrigin(HPS hps, POINTL origin);
 
 // The surface a presentation space draws on (null without one), and that of a
 // bitmap.
 std::shared_ptr<Surface> SurfaceOf(HPS hps);
 std::shared_ptr<Surface> BitmapSurface(HBITMAP hbm);
 
-// The premultiplied 0xAARRGGBB value of the logical pixel (x, y) (its lower
-// left device pixel at scale 2).
+// The premultiplied 0xAARRGGBB value of the logical pixel (x, y) of the
+// presentation space's coordinates (its lower left device pixel at scale 2).
 std::optional<ULONG> QueryPixel(HPS hps, LONG x, LONG y);
 
 } // namespace platform::gpi

@@ -256,30 +256,30 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString)
     {
         return GPI_ERROR;
     }
-    return WithPS(hps, GPI_ERROR,
-                  [&](PresentationSpace& ps) -> LONG
-                  {
-                      const Font& font = FontOf(ps);
-                      auto fore = ResolveColor(ps, ps.color, true);
-                      auto back = ResolveColor(ps, ps.backColor, false);
-                      CairoPtr cr = DrawingContext(ps);
-                      if (!cr || !fore || !back)
-                      {
-                          return GPI_ERROR;
-                      }
-                      const LONG width = font.TextWidth(*text);
-                      if (ps.backMix == BM_OVERPAINT)
-                      {
-                          FillRect(cr.get(),
-                                   {pptl->x, pptl->y - font.Descent(), pptl->x + width,
-                                    pptl->y + font.Ascent()},
-                                   *back);
-                      }
-                      SetSourceRgb(cr.get(), *fore);
-                      DrawString(cr.get(), *ps.surface, font, pptl->x, pptl->y, *text);
-                      ps.position = {pptl->x + width, pptl->y};
-                      return GPI_OK;
-                  });
+    return WithPS(
+        hps, GPI_ERROR,
+        [&](PresentationSpace& ps) -> LONG
+        {
+            const Font& font = FontOf(ps);
+            auto fore = ResolveColor(ps, ps.color, true);
+            auto back = ResolveColor(ps, ps.backColor, false);
+            CairoPtr cr = DrawingContext(ps);
+            if (!cr || !fore || !back)
+            {
+                return GPI_ERROR;
+            }
+            const LONG width = font.TextWidth(*text);
+            const POINTL at = ToSurface(ps, *pptl);
+            if (ps.backMix == BM_OVERPAINT)
+            {
+                FillRect(cr.get(),
+                         {at.x, at.y - font.Descent(), at.x + width, at.y + font.Ascent()}, *back);
+            }
+            SetSourceRgb(cr.get(), *fore);
+            DrawString(cr.get(), *ps.surface, font, at.x, at.y, *text);
+            ps.position = {pptl->x + width, pptl->y};
+            return GPI_OK;
+        });
 }
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, POINTL* aptlPoints)
@@ -322,10 +322,11 @@ LONG WinDrawText(HPS hps, LONG lCount, PCSZ pchText, RECTL* prcl, LONG clrFore, 
                 TakeLine(*text, font, prcl->xRight - prcl->xLeft, flCmd & DT_WORDBREAK, mnemonic);
             const DisplayText display = WithoutMnemonics(line.source, mnemonic);
             const LONG width = font.TextWidth(display.text);
-            const Placement place = Place(*prcl, font, width, flCmd);
+            const RECTL box = ToSurface(ps, *prcl);
+            const Placement place = Place(box, font, width, flCmd);
             if (flCmd & DT_QUERYEXTENT)
             {
-                *prcl = place.extent;
+                *prcl = FromSurface(ps, place.extent);
                 return LONG(line.consumed);
             }
 
@@ -338,11 +339,11 @@ LONG WinDrawText(HPS hps, LONG lCount, PCSZ pchText, RECTL* prcl, LONG clrFore, 
             }
             if (flCmd & DT_ERASERECT)
             {
-                FillRect(cr.get(), *prcl, *back);
+                FillRect(cr.get(), box, *back);
             }
             cairo_new_path(cr.get());
-            cairo_rectangle(cr.get(), prcl->xLeft, prcl->yBottom, prcl->xRight - prcl->xLeft,
-                            prcl->yTop - prcl->yBottom);
+            cairo_rectangle(cr.get(), box.xLeft, box.yBottom, box.xRight - box.xLeft,
+                            box.yTop - box.yBottom);
             cairo_clip(cr.get());
             if (ps.backMix == BM_OVERPAINT)
             {

@@ -386,9 +386,9 @@ void Wake(const std::vector<std::shared_ptr<Queue>>& queues)
     }
 }
 
-// A presentation space on the window's top-level surface, clipped to what of
-// the window may be drawn and, with area, to that part of it (window
-// coordinates).
+// A presentation space on the window's top-level surface in the window's
+// coordinates, clipped to what of the window may be drawn and, with area, to
+// that part of it (window coordinates).
 HPS OpenWindowPS(HWND hwnd, const std::optional<std::vector<RECTL>>& area)
 {
     std::shared_ptr<Surface> surface;
@@ -441,8 +441,9 @@ HPS OpenWindowPS(HWND hwnd, const std::optional<std::vector<RECTL>>& area)
         clip.push_back(RECTL{0, 0, 0, 0});
     }
     const HPS hps = platform::gpi::CreateSurfacePS(surface, std::move(clip));
-    if (hps == 0)
+    if (hps == 0 || !platform::gpi::SetSurfaceOrigin(hps, placement.origin))
     {
+        GpiDestroyPS(hps);
         SetError(PMERR_INVALID_PARAMETER);
         return 0;
     }

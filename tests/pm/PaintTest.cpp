@@ -50,6 +50,25 @@ MRESULT PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Fills its own rectangle (0, 0, cx, cy) in the colour, as far as it may.
+template <LONG Color>
+MRESULT FillOwnRectProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_PAINT)
+    {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    ++gPaints;
+    const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    RECTL own{};
+    if (hps != 0 && WinQueryWindowRect(hwnd, &own))
+    {
+        WinFillRect(hps, &own, Color);
+    }
+    WinEndPaint(hps);
+    return nullptr;
+}
+
 class PaintTest : public PmFixture
 {
 protected:
@@ -225,6 +244,59 @@ TEST_F(PaintTest, ClipSiblingsKeepsOutTheSiblingAbove)
     EXPECT_EQ(pm::BackingPixel(top, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(pm::BackingPixel(top, 30, 30), 0u);
     EXPECT_NE(below, 0u);
+}
+
+constexpr ULONG kBluePixel = 0xFF0000FF;
+constexpr ULONG kGreenPixel = 0xFF00FF00;
+
+// Whether exactly the pixels of r (top-level coordinates) have the value,
+// looking one pixel beyond each edge.
+void ExpectPixelsOnlyIn(HWND top, const RECTL& r, ULONG value)
+{
+    for (LONG y = r.yBottom - 1; y <= r.yTop; ++y)
+    {
+        for (LONG x = r.xLeft - 1; x <= r.xRight; ++x)
+        {
+            const bool inside = x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
+            EXPECT_EQ(pm::BackingPixel(top, x, y) == value, inside) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PaintTest, ChildrenPaintInTheirOwnCoordinates)
+{
+    ASSERT_TRUE(WinRegisterClass(hab_, "PmTestPaintBlue", FillOwnRectProc<CLR_BLUE>, 0, 0));
+    ASSERT_TRUE(WinRegisterClass(hab_, "PmTestPaintGreen", FillOwnRectProc<CLR_GREEN>, 0, 0));
+    const HWND top = Make(HWND_DESKTOP, kPlainClass, 7, 9, kSide, kSide);
+    const HWND child = Make(top, "PmTestPaintBlue", 30, 40, 20, 10);
+    const HWND grandchild = Make(child, "PmTestPaintGreen", 2, 3, 4, 5);
+    DispatchPending();
+    ASSERT_EQ(gPaints, 3);
+    EXPECT_EQ(pm::BackingPixel(top, 30, 40), kBluePixel);
+    EXPECT_EQ(pm::BackingPixel(top, 49, 49), kBluePixel);
+    ExpectPixelsOnlyIn(top, {32, 43, 36, 48}, kGreenPixel);
+    EXPECT_EQ(pm::BackingPixel(top, 29, 40), 0u);
+    EXPECT_EQ(pm::BackingPixel(top, 50, 49), 0u);
+    EXPECT_EQ(pm::BackingPixel(top, 30, 39), 0u);
+    EXPECT_EQ(pm::BackingPixel(top, 49, 50), 0u);
+    EXPECT_NE(grandchild, 0u);
+}
+
+TEST_F(PaintTest, ChildsPresentationSpaceHasItsOrigin)
+{
+    const HWND top = Make(HWND_DESKTOP, kPlainClass, 0, 0, kSide, kSide);
+    const HWND child = Make(top, kPlainClass, 30, 40, 20, 10);
+    DispatchPending();
+    const HPS hps = WinGetPS(child);
+    ASSERT_NE(hps, 0u);
+    const RECTL own{0, 0, 20, 10};
+    EXPECT_TRUE(WinFillRect(hps, &own, CLR_GREEN));
+    RECTL box{};
+    EXPECT_EQ(GpiQueryClipBox(hps, &box), RGN_RECT);
+    EXPECT_EQ((std::array{box.xLeft, box.yBottom, box.xRight, box.yTop}),
+              (std::array<LONG, 4>{0, 0, 20, 10}));
+    EXPECT_TRUE(WinReleasePS(hps));
+    ExpectPixelsOnlyIn(top, {30, 40, 50, 50}, kGreenPixel);
 }
 
 TEST_F(PaintTest, StaleHandlesFail)
