@@ -124,7 +124,7 @@ FileAttributes FrameworkAttributes(ULONG systemAttributes)
 
 // The buffer holds one entry of any length the platform gives (its name
 // buffer is CCHMAXPATHCOMP bytes), so no name is too long.
-String DirScanOpen(const String& specification, FileAttributes mask, DirScan*& scan)
+String DirScanOpen(const String& searchSpec, FileAttributes mask, DirScan*& scan)
 {
     scan = nullptr;
     const USHORT converted = SystemAttributes(mask);
@@ -132,7 +132,7 @@ String DirScanOpen(const String& specification, FileAttributes mask, DirScan*& s
     FILEFINDBUF3 found{};
     HDIR handle = HDIR_CREATE;
     ULONG count = 1;
-    if (DosFindFirst(TextOf(specification), &handle, converted, &found, sizeof found, &count,
+    if (DosFindFirst(TextOf(searchSpec), &handle, converted, &found, sizeof found, &count,
                      FIL_STANDARD) != NO_ERROR)
     {
         return String();

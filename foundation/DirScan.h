@@ -24,12 +24,12 @@ struct DirScan
     HDIR findHandle;
 };
 
-// The first name that a search specification ("C:\DIR\*.*") yields for the
+// The first name that a search pattern ("C:\DIR\*.*") yields for the
 // mask: with a mask of 0 files that are neither hidden, system nor
 // directories; otherwise entries that have at least one of the mask's
 // attributes. scan is set when a name was found and null otherwise. Names
 // are bare entry names, "." and ".." included where directories are asked for.
-String DirScanOpen(const String& specification, FileAttributes mask, DirScan*& scan);
+String DirScanOpen(const String& searchSpec, FileAttributes mask, DirScan*& scan);
 // The next name, or an empty String when there is none (the scan stays open).
 String DirScanNext(DirScan* scan);
 // A null scan is ignored.

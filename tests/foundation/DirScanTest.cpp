@@ -12,11 +12,11 @@ namespace
 
 using Names = std::set<std::string>;
 
-Names Scan(const std::string& specification, FileAttributes mask)
+Names Scan(const std::string& searchSpec, FileAttributes mask)
 {
     Names names;
     DirScan* scan = nullptr;
-    for (String name = DirScanOpen(specification.c_str(), mask, scan); name.Length() > 0;
+    for (String name = DirScanOpen(searchSpec.c_str(), mask, scan); name.Length() > 0;
          name = DirScanNext(scan))
     {
         EXPECT_NE(scan, nullptr);
