@@ -609,18 +609,29 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
                   });
 }
 
-BOOL GpiSetColor(HPS hps, LONG lColor)
+namespace
+{
+
+// Stores a colour that resolves in the presentation space's colour table.
+BOOL SetColorAttribute(HPS hps, LONG lColor, bool foreground, LONG PresentationSpace::*attribute)
 {
     return WithPS(hps, FALSE,
                   [&](PresentationSpace& ps) -> BOOL
                   {
-                      if (!ResolveColor(ps, lColor, true))
+                      if (!ResolveColor(ps, lColor, foreground))
                       {
                           return FALSE;
                       }
-                      ps.color = lColor;
+                      ps.*attribute = lColor;
                       return TRUE;
                   });
+}
+
+} // namespace
+
+BOOL GpiSetColor(HPS hps, LONG lColor)
+{
+    return SetColorAttribute(hps, lColor, true, &PresentationSpace::color);
 }
 
 LONG GpiQueryColor(HPS hps)
@@ -630,16 +641,7 @@ LONG GpiQueryColor(HPS hps)
 
 BOOL GpiSetBackColor(HPS hps, LONG lColor)
 {
-    return WithPS(hps, FALSE,
-                  [&](PresentationSpace& ps) -> BOOL
-                  {
-                      if (!ResolveColor(ps, lColor, false))
-                      {
-                          return FALSE;
-                      }
-                      ps.backColor = lColor;
-                      return TRUE;
-                  });
+    return SetColorAttribute(hps, lColor, false, &PresentationSpace::backColor);
 }
 
 LONG GpiQueryBackColor(HPS hps)

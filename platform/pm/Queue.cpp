@@ -933,7 +933,10 @@ std::vector<MsgHook>* HookList(HMQ hmq, std::shared_ptr<Queue>& keep)
     return keep ? &keep->hooks : nullptr;
 }
 
-BOOL SetHook(HAB hab, HMQ hmq, const MsgHook& hook)
+// Runs change on the hook list of the queue (or the system's) under the hook
+// lock; FALSE when the anchor block or queue is not valid.
+template <typename Change>
+BOOL ChangeHooks(HAB hab, HMQ hmq, Change change)
 {
     if (!CallerAnchor(hab))
     {
@@ -947,45 +950,47 @@ BOOL SetHook(HAB hab, HMQ hmq, const MsgHook& hook)
         SetError(PMERR_INVALID_HMQ);
         return FALSE;
     }
-    hooks->push_back(hook);
-    if (hook.kind == HK_SENDMSG)
-    {
-        gSendHooks.fetch_add(1, std::memory_order_relaxed);
-    }
-    return TRUE;
+    return change(*hooks);
+}
+
+BOOL SetHook(HAB hab, HMQ hmq, const MsgHook& hook)
+{
+    return ChangeHooks(hab, hmq,
+                       [&](std::vector<MsgHook>& hooks) -> BOOL
+                       {
+                           hooks.push_back(hook);
+                           if (hook.kind == HK_SENDMSG)
+                           {
+                               gSendHooks.fetch_add(1, std::memory_order_relaxed);
+                           }
+                           return TRUE;
+                       });
 }
 
 BOOL ReleaseHook(HAB hab, HMQ hmq, const MsgHook& hook)
 {
-    if (!CallerAnchor(hab))
-    {
-        return FALSE;
-    }
-    std::shared_ptr<Queue> keep;
-    std::lock_guard lock(HookLock());
-    std::vector<MsgHook>* hooks = HookList(hmq, keep);
-    if (hooks == nullptr)
-    {
-        SetError(PMERR_INVALID_HMQ);
-        return FALSE;
-    }
-    auto it = std::find_if(hooks->rbegin(), hooks->rend(),
-                           [&](const MsgHook& entry)
+    return ChangeHooks(hab, hmq,
+                       [&](std::vector<MsgHook>& hooks) -> BOOL
+                       {
+                           auto it = std::find_if(hooks.rbegin(), hooks.rend(),
+                                                  [&](const MsgHook& entry)
+                                                  {
+                                                      return entry.kind == hook.kind &&
+                                                             entry.msgProc == hook.msgProc &&
+                                                             entry.sendProc == hook.sendProc;
+                                                  });
+                           if (it == hooks.rend())
                            {
-                               return entry.kind == hook.kind && entry.msgProc == hook.msgProc &&
-                                      entry.sendProc == hook.sendProc;
-                           });
-    if (it == hooks->rend())
-    {
-        SetError(PMERR_INVALID_HOOK);
-        return FALSE;
-    }
-    hooks->erase(std::next(it).base());
-    if (hook.kind == HK_SENDMSG)
-    {
-        gSendHooks.fetch_sub(1, std::memory_order_relaxed);
-    }
-    return TRUE;
+                               SetError(PMERR_INVALID_HOOK);
+                               return FALSE;
+                           }
+                           hooks.erase(std::next(it).base());
+                           if (hook.kind == HK_SENDMSG)
+                           {
+                               gSendHooks.fetch_sub(1, std::memory_order_relaxed);
+                           }
+                           return TRUE;
+                       });
 }
 
 bool IsMsgHookKind(LONG iHook)
