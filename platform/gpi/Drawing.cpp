@@ -2,8 +2,11 @@
 #include "gpi/Objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace platform::gpi
@@ -38,8 +41,9 @@ std::string_view LineCycle(LONG lineType)
     }
 }
 
-// The pixels of a line from a to b, both included (Bresenham).
-void AppendLinePixels(POINTL a, POINTL b, bool skipFirst, std::vector<POINTL>& pixels)
+// The pixels of a line from a to b, both included (Bresenham). The ends lie
+// within the drawing box, so the arithmetic cannot overflow.
+void AppendLinePixels(POINTL a, POINTL b, std::vector<POINTL>& pixels)
 {
     const LONG dx = std::abs(b.x - a.x);
     const LONG dy = -std::abs(b.y - a.y);
@@ -47,14 +51,9 @@ void AppendLinePixels(POINTL a, POINTL b, bool skipFirst, std::vector<POINTL>& p
     const LONG sy = a.y < b.y ? 1 : -1;
     LONG error = dx + dy;
     POINTL p = a;
-    bool first = true;
     for (;;)
     {
-        if (!(first && skipFirst))
-        {
-            pixels.push_back(p);
-        }
-        first = false;
+        pixels.push_back(p);
         if (p.x == b.x && p.y == b.y)
         {
             break;
@@ -73,33 +72,121 @@ void AppendLinePixels(POINTL a, POINTL b, bool skipFirst, std::vector<POINTL>& p
     }
 }
 
-// The pixels of a polyline; a joint between two segments counts once.
-std::vector<POINTL> PolylinePixels(const std::vector<POINTL>& points)
+// What can show of a surface, with a margin: drawing is cut to it before it
+// is rasterised, so coordinates anywhere in the 32-bit range cost no more
+// than the surface holds.
+RECTL DrawingBox(const PresentationSpace& ps)
 {
-    std::vector<POINTL> pixels;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
-    {
-        AppendLinePixels(points[i], points[i + 1], i > 0, pixels);
-    }
-    if (points.size() == 1)
-    {
-        pixels.push_back(points.front());
-    }
-    return pixels;
+    constexpr LONG kMargin = 2;
+    const LONG width = ps.surface ? ps.surface->Width() : 0;
+    const LONG height = ps.surface ? ps.surface->Height() : 0;
+    return {-kMargin, -kMargin, width + kMargin, height + kMargin};
 }
 
-std::vector<POINTL> ApplyLineType(const std::vector<POINTL>& pixels, LONG lineType)
+long long Steps(POINTL a, POINTL b)
+{
+    return std::max(std::llabs(static_cast<long long>(b.x) - a.x),
+                    std::llabs(static_cast<long long>(b.y) - a.y));
+}
+
+// The part of the segment a-b that lies in the box (edges included), with
+// the number of pixel steps of the whole segment before that part; none when
+// the segment misses the box (Liang-Barsky).
+struct ClippedSegment
+{
+    POINTL a;
+    POINTL b;
+    long long skipped;
+};
+
+std::optional<ClippedSegment> ClipSegment(POINTL a, POINTL b, const RECTL& box)
+{
+    const auto inside = [&](POINTL p)
+    { return p.x >= box.xLeft && p.x <= box.xRight && p.y >= box.yBottom && p.y <= box.yTop; };
+    if (inside(a) && inside(b))
+    {
+        return ClippedSegment{a, b, 0};
+    }
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    double t0 = 0;
+    double t1 = 1;
+    const auto cut = [&](double p, double q)
+    {
+        if (p == 0)
+        {
+            return q >= 0;
+        }
+        const double t = q / p;
+        if (p < 0)
+        {
+            t0 = std::max(t0, t);
+        }
+        else
+        {
+            t1 = std::min(t1, t);
+        }
+        return t0 <= t1;
+    };
+    if (!cut(-dx, a.x - static_cast<double>(box.xLeft)) ||
+        !cut(dx, static_cast<double>(box.xRight) - a.x) ||
+        !cut(-dy, a.y - static_cast<double>(box.yBottom)) ||
+        !cut(dy, static_cast<double>(box.yTop) - a.y))
+    {
+        return std::nullopt;
+    }
+    const auto at = [&](double t)
+    {
+        return POINTL{static_cast<LONG>(std::lround(a.x + t * dx)),
+                      static_cast<LONG>(std::lround(a.y + t * dy))};
+    };
+    ClippedSegment clipped{at(t0), at(t1), 0};
+    clipped.a = {std::clamp(clipped.a.x, box.xLeft, box.xRight),
+                 std::clamp(clipped.a.y, box.yBottom, box.yTop)};
+    clipped.b = {std::clamp(clipped.b.x, box.xLeft, box.xRight),
+                 std::clamp(clipped.b.y, box.yBottom, box.yTop)};
+    clipped.skipped = Steps(a, clipped.a);
+    return clipped;
+}
+
+// The pixels of a polyline within the box that its line type draws; a joint
+// between two segments counts once, and the line type's cycle runs on over
+// the parts outside the box as if they were drawn.
+std::vector<POINTL> PolylinePixels(const std::vector<POINTL>& points, const RECTL& box,
+                                   LONG lineType)
 {
     const std::string_view cycle = LineCycle(lineType);
-    std::vector<POINTL> on;
-    for (std::size_t i = 0; i < pixels.size(); ++i)
+    const auto drawn = [&](long long index) { return cycle[index % cycle.size()] == '1'; };
+    std::vector<POINTL> pixels;
+    if (points.size() == 1)
     {
-        if (cycle[i % cycle.size()] == '1')
+        if (ClipSegment(points.front(), points.front(), box) && drawn(0))
         {
-            on.push_back(pixels[i]);
+            pixels.push_back(points.front());
         }
+        return pixels;
     }
-    return on;
+    long long phase = 0; // the index of the segment's first pixel in the whole line
+    std::vector<POINTL> segment;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const long long first = i > 0 ? 1 : 0; // the joint belongs to the segment before
+        if (auto clipped = ClipSegment(points[i], points[i + 1], box))
+        {
+            segment.clear();
+            AppendLinePixels(clipped->a, clipped->b, segment);
+            for (std::size_t k = 0; k < segment.size(); ++k)
+            {
+                const long long step = clipped->skipped + static_cast<long long>(k);
+                if (step >= first && drawn(phase + step - first))
+                {
+                    pixels.push_back(segment[k]);
+                }
+            }
+        }
+        phase += Steps(points[i], points[i + 1]) + 1 - first;
+    }
+    return pixels;
 }
 
 std::vector<POINTL> ToSurface(const PresentationSpace& ps, std::vector<POINTL> points)
@@ -121,8 +208,69 @@ bool DrawPolyline(PresentationSpace& ps, const std::vector<POINTL>& points)
         return false;
     }
     SetSourceRgb(cr.get(), *color);
-    FillPixels(cr.get(), ApplyLineType(PolylinePixels(ToSurface(ps, points)), ps.lineType));
+    FillPixels(cr.get(), PolylinePixels(ToSurface(ps, points), DrawingBox(ps), ps.lineType));
     return true;
+}
+
+// A figure cut to the box (Sutherland-Hodgman). The fill inside the box
+// stays as it was for either fill rule; what the cut adds lies on the box's
+// edges, outside the surface.
+struct PointD
+{
+    double x;
+    double y;
+};
+
+std::vector<PointD> ClipFigure(const std::vector<POINTL>& figure, const RECTL& box)
+{
+    std::vector<PointD> polygon;
+    for (const POINTL& point : figure)
+    {
+        polygon.push_back({static_cast<double>(point.x), static_cast<double>(point.y)});
+    }
+    const auto clipEdge = [&](auto inside, auto intersect)
+    {
+        std::vector<PointD> out;
+        for (std::size_t i = 0; i < polygon.size(); ++i)
+        {
+            const PointD current = polygon[i];
+            const PointD previous = polygon[(i + polygon.size() - 1) % polygon.size()];
+            if (inside(current))
+            {
+                if (!inside(previous))
+                {
+                    out.push_back(intersect(previous, current));
+                }
+                out.push_back(current);
+            }
+            else if (inside(previous))
+            {
+                out.push_back(intersect(previous, current));
+            }
+        }
+        polygon = std::move(out);
+    };
+    const auto atX = [](double x)
+    {
+        return [x](PointD p, PointD q) {
+            return PointD{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
+        };
+    };
+    const auto atY = [](double y)
+    {
+        return [y](PointD p, PointD q) {
+            return PointD{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
+        };
+    };
+    const double left = box.xLeft;
+    const double right = box.xRight;
+    const double bottom = box.yBottom;
+    const double top = box.yTop;
+    clipEdge([=](PointD p) { return p.x >= left; }, atX(left));
+    clipEdge([=](PointD p) { return p.x <= right; }, atX(right));
+    clipEdge([=](PointD p) { return p.y >= bottom; }, atY(bottom));
+    clipEdge([=](PointD p) { return p.y <= top; }, atY(top));
+    return polygon;
 }
 
 std::vector<std::vector<POINTL>> ToSurface(const PresentationSpace& ps,
@@ -158,16 +306,18 @@ bool FillFigures(PresentationSpace& ps, const std::vector<std::vector<POINTL>>& 
     {
         return false;
     }
+    const RECTL box = DrawingBox(ps);
     // Interior: the pixels whose centres lie inside the polygon.
     cairo_new_path(cr.get());
     for (const auto& figure : ToSurface(ps, figures))
     {
-        if (figure.empty())
+        const std::vector<PointD> clipped = ClipFigure(figure, box);
+        if (clipped.empty())
         {
             continue;
         }
-        cairo_move_to(cr.get(), figure.front().x + 0.5, figure.front().y + 0.5);
-        for (const POINTL& point : figure)
+        cairo_move_to(cr.get(), clipped.front().x + 0.5, clipped.front().y + 0.5);
+        for (const PointD& point : clipped)
         {
             cairo_line_to(cr.get(), point.x + 0.5, point.y + 0.5);
         }
@@ -184,23 +334,42 @@ bool FillFigures(PresentationSpace& ps, const std::vector<std::vector<POINTL>>& 
             continue;
         }
         figure.push_back(figure.front());
-        std::vector<POINTL> outline = PolylinePixels(figure);
+        std::vector<POINTL> outline = PolylinePixels(figure, box, LINETYPE_SOLID);
         edges.insert(edges.end(), outline.begin(), outline.end());
     }
     FillPixels(cr.get(), edges);
     return true;
 }
 
-void FillRectangle(cairo_t* cr, const RECTL& rect)
+LONG Saturated(long long v)
 {
-    if (rect.xLeft >= rect.xRight || rect.yBottom >= rect.yTop)
+    return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(),
+                                                   std::numeric_limits<LONG>::max()));
+}
+
+// Edges are cut to a range far beyond any surface and well inside the one
+// cairo's fixed-point coordinates hold; the part of the rectangle that can
+// show stays as it is.
+void FillRectangle(cairo_t* cr, long long left, long long bottom, long long right, long long top)
+{
+    constexpr long long kLimit = kDrawingRange;
+    left = std::clamp(left, -kLimit, kLimit);
+    right = std::clamp(right, -kLimit, kLimit);
+    bottom = std::clamp(bottom, -kLimit, kLimit);
+    top = std::clamp(top, -kLimit, kLimit);
+    if (left >= right || bottom >= top)
     {
         return;
     }
     cairo_new_path(cr);
-    cairo_rectangle(cr, rect.xLeft, rect.yBottom, rect.xRight - rect.xLeft,
-                    rect.yTop - rect.yBottom);
+    cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(bottom),
+                    static_cast<double>(right - left), static_cast<double>(top - bottom));
     cairo_fill(cr);
+}
+
+void FillRectangle(cairo_t* cr, const RECTL& rect)
+{
+    FillRectangle(cr, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop);
 }
 
 std::vector<POINTL>& CurrentFigure(PresentationSpace& ps)
@@ -299,8 +468,9 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG lHRound, LONG lVRou
             }
             const POINTL a = ps.position;
             const POINTL b = *pptl;
-            const RECTL box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
-                            std::max(a.y, b.y) + 1};
+            const RECTL box{std::min(a.x, b.x), std::min(a.y, b.y),
+                            Saturated(std::max(a.x, b.x) + 1LL),
+                            Saturated(std::max(a.y, b.y) + 1LL)};
             if (lControl & DRO_FILL)
             {
                 CairoPtr cr = DrawingContext(ps);
@@ -436,30 +606,33 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, L
     {
         return FALSE;
     }
-    return WithPS(
-        hps, FALSE,
-        [&](PresentationSpace& ps) -> BOOL
-        {
-            auto fore = ResolveColor(ps, clrFore, true);
-            auto back = ResolveColor(ps, clrBack, false);
-            CairoPtr cr = DrawingContext(ps);
-            if (!cr || !fore || !back)
-            {
-                return FALSE;
-            }
-            const RECTL r = ToSurface(ps, *prcl);
-            if (flCmd & DB_INTERIOR)
-            {
-                SetSourceRgb(cr.get(), *back);
-                FillRectangle(cr.get(), {r.xLeft + cx, r.yBottom + cy, r.xRight - cx, r.yTop - cy});
-            }
-            SetSourceRgb(cr.get(), *fore);
-            FillRectangle(cr.get(), {r.xLeft, r.yTop - cy, r.xRight, r.yTop});
-            FillRectangle(cr.get(), {r.xLeft, r.yBottom, r.xRight, r.yBottom + cy});
-            FillRectangle(cr.get(), {r.xLeft, r.yBottom + cy, r.xLeft + cx, r.yTop - cy});
-            FillRectangle(cr.get(), {r.xRight - cx, r.yBottom + cy, r.xRight, r.yTop - cy});
-            return TRUE;
-        });
+    return WithPS(hps, FALSE,
+                  [&](PresentationSpace& ps) -> BOOL
+                  {
+                      auto fore = ResolveColor(ps, clrFore, true);
+                      auto back = ResolveColor(ps, clrBack, false);
+                      CairoPtr cr = DrawingContext(ps);
+                      if (!cr || !fore || !back)
+                      {
+                          return FALSE;
+                      }
+                      const RECTL r = ToSurface(ps, *prcl);
+                      const long long left = r.xLeft;
+                      const long long bottom = r.yBottom;
+                      const long long right = r.xRight;
+                      const long long top = r.yTop;
+                      if (flCmd & DB_INTERIOR)
+                      {
+                          SetSourceRgb(cr.get(), *back);
+                          FillRectangle(cr.get(), left + cx, bottom + cy, right - cx, top - cy);
+                      }
+                      SetSourceRgb(cr.get(), *fore);
+                      FillRectangle(cr.get(), left, top - cy, right, top);
+                      FillRectangle(cr.get(), left, bottom, right, bottom + cy);
+                      FillRectangle(cr.get(), left, bottom + cy, left + cx, top - cy);
+                      FillRectangle(cr.get(), right - cx, bottom + cy, right, top - cy);
+                      return TRUE;
+                  });
 }
 
 // ---- bit-block transfer ----------------------------------------------------

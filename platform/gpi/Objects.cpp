@@ -185,6 +185,12 @@ RECTL ToSurface(const PresentationSpace& ps, const RECTL& r)
     return Shifted(r, ps.origin.x, ps.origin.y);
 }
 
+RECTL WithinDrawingRange(const RECTL& r)
+{
+    const auto bound = [](LONG v) { return std::clamp(v, -kDrawingRange, kDrawingRange); };
+    return {bound(r.xLeft), bound(r.yBottom), bound(r.xRight), bound(r.yTop)};
+}
+
 POINTL FromSurface(const PresentationSpace& ps, POINTL p)
 {
     return {Shifted(p.x, -static_cast<long long>(ps.origin.x)),

@@ -81,6 +81,12 @@ RECTL ToSurface(const PresentationSpace& ps, const RECTL& r);
 POINTL FromSurface(const PresentationSpace& ps, POINTL p);
 RECTL FromSurface(const PresentationSpace& ps, const RECTL& r);
 
+// Coordinates beyond this distance from the origin lie far outside every
+// surface; drawing cuts them to it, which keeps the arithmetic behind the
+// calls and cairo's fixed-point coordinates in range.
+inline constexpr LONG kDrawingRange = 1 << 21;
+RECTL WithinDrawingRange(const RECTL& r);
+
 // The default colour table.
 const std::array<LONG, 16>& DefaultColorTable();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace platform::gpi
@@ -269,7 +270,8 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString)
                 return GPI_ERROR;
             }
             const LONG width = font.TextWidth(*text);
-            const POINTL at = ToSurface(ps, *pptl);
+            const RECTL start = WithinDrawingRange(RECTL{pptl->x, pptl->y, pptl->x, pptl->y});
+            const POINTL at = ToSurface(ps, POINTL{start.xLeft, start.yBottom});
             if (ps.backMix == BM_OVERPAINT)
             {
                 FillRect(cr.get(),
@@ -277,7 +279,10 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString)
             }
             SetSourceRgb(cr.get(), *fore);
             DrawString(cr.get(), *ps.surface, font, at.x, at.y, *text);
-            ps.position = {pptl->x + width, pptl->y};
+            ps.position = {
+                static_cast<LONG>(std::min<long long>(static_cast<long long>(pptl->x) + width,
+                                                      std::numeric_limits<LONG>::max())),
+                pptl->y};
             return GPI_OK;
         });
 }
@@ -318,11 +323,12 @@ LONG WinDrawText(HPS hps, LONG lCount, PCSZ pchText, RECTL* prcl, LONG clrFore, 
         {
             const Font& font = FontOf(ps);
             const bool mnemonic = flCmd & DT_MNEMONIC;
-            const Line line =
-                TakeLine(*text, font, prcl->xRight - prcl->xLeft, flCmd & DT_WORDBREAK, mnemonic);
+            const RECTL bounded = WithinDrawingRange(*prcl);
+            const Line line = TakeLine(*text, font, bounded.xRight - bounded.xLeft,
+                                       flCmd & DT_WORDBREAK, mnemonic);
             const DisplayText display = WithoutMnemonics(line.source, mnemonic);
             const LONG width = font.TextWidth(display.text);
-            const RECTL box = ToSurface(ps, *prcl);
+            const RECTL box = WithinDrawingRange(ToSurface(ps, bounded));
             const Placement place = Place(box, font, width, flCmd);
             if (flCmd & DT_QUERYEXTENT)
             {

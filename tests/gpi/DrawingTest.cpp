@@ -4,6 +4,8 @@
 #include "gpi/Objects.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 #include <vector>
 
 using gpitest::MemoryPS;
@@ -670,6 +672,95 @@ TEST(GpiBitmapTest, ParametersAndInitialData)
     EXPECT_EQ(surface->Row(0)[3], 0xFFFFFFFFu); // upper right
     EXPECT_EQ(surface->Row(1)[0], 0x80000080u); // premultiplied
     EXPECT_TRUE(GpiDeleteBitmap(hbm));
+}
+
+} // namespace
+
+// Coordinates anywhere in the 32-bit range draw what lies on the surface, as
+// the same figure with small coordinates would, without overflowing or
+// walking pixels that cannot show.
+namespace
+{
+
+constexpr LONG kMin = std::numeric_limits<LONG>::min();
+constexpr LONG kMax = std::numeric_limits<LONG>::max();
+
+TEST(GpiExtremeCoordinatesTest, LinesAcrossTheWholeRangeDrawTheirVisiblePart)
+{
+    MemoryPS ps(8, 6);
+    GpiSetColor(ps.hps(), kRed);
+    const POINTL farLeft{kMin, 2}, farRight{kMax, 2};
+    GpiMove(ps.hps(), &farLeft);
+    ASSERT_EQ(GpiLine(ps.hps(), &farRight), GPI_OK);
+    EXPECT_EQ(ps.Row(2, 0, 8, kRed), "########");
+    EXPECT_EQ(ps.Row(1, 0, 8, kRed), "........");
+
+    // A diagonal through the surface keeps its slope when it is cut.
+    const POINTL low{-1000000, -1000000}, high{1000000, 1000000};
+    GpiSetColor(ps.hps(), kBlue);
+    GpiMove(ps.hps(), &low);
+    ASSERT_EQ(GpiLine(ps.hps(), &high), GPI_OK);
+    for (LONG i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(ps.Rgb(i, i), kBlue) << i;
+    }
+    EXPECT_EQ(ps.Rgb(1, 0), RGB_WHITE);
+}
+
+TEST(GpiExtremeCoordinatesTest, BoxesRectanglesAndBordersAtTheLimits)
+{
+    MemoryPS ps(6, 4);
+    GpiSetColor(ps.hps(), kGreen);
+    const POINTL corner{kMin, kMin}, opposite{kMax, kMax};
+    GpiMove(ps.hps(), &corner);
+    ASSERT_EQ(GpiBox(ps.hps(), DRO_FILL, &opposite, 0, 0), GPI_OK);
+    EXPECT_EQ(ps.Row(0, 0, 6, kGreen), "######");
+    EXPECT_EQ(ps.Row(3, 0, 6, kGreen), "######");
+
+    const RECTL huge{kMin, kMin, kMax, kMax};
+    ASSERT_TRUE(WinFillRect(ps.hps(), &huge, kRed));
+    EXPECT_EQ(ps.Row(2, 0, 6, kRed), "######");
+
+    // The border's inner edges lie beyond the surface: only the inside shows.
+    ASSERT_TRUE(WinDrawBorder(ps.hps(), &huge, 5, 5, kBlue, kGreen, DB_INTERIOR));
+    EXPECT_EQ(ps.Row(1, 0, 6, kGreen), "######");
+
+    const RECTL beyond{kMax - 10, kMax - 10, kMax, kMax};
+    ASSERT_TRUE(WinFillRect(ps.hps(), &beyond, kBlue));
+    EXPECT_EQ(ps.Row(1, 0, 6, kGreen), "######");
+}
+
+TEST(GpiExtremeCoordinatesTest, FilledPathWithFarCornersFillsTheSurface)
+{
+    MemoryPS ps(6, 6);
+    GpiSetColor(ps.hps(), kRed);
+    GpiBeginPath(ps.hps(), 1);
+    const POINTL start{kMin, kMin};
+    const POINTL points[] = {{kMax, kMin}, {0, kMax}};
+    GpiMove(ps.hps(), &start);
+    GpiPolyLine(ps.hps(), 2, points);
+    ASSERT_TRUE(GpiEndPath(ps.hps()));
+    ASSERT_EQ(GpiFillPath(ps.hps(), 1, FPATH_ALTERNATE), GPI_OK);
+    for (LONG y = 0; y < 6; ++y)
+    {
+        EXPECT_EQ(ps.Row(y, 0, 6, kRed), "######") << y;
+    }
+}
+
+TEST(GpiExtremeCoordinatesTest, TextAtTheLimitsDrawsNothingAndKeepsThePosition)
+{
+    MemoryPS ps(20, 10);
+    const POINTL at{kMax - 1, 0};
+    EXPECT_EQ(GpiCharStringAt(ps.hps(), &at, 4, "Wide"), GPI_OK);
+    POINTL position{};
+    ASSERT_TRUE(GpiQueryCurrentPosition(ps.hps(), &position));
+    EXPECT_EQ(position.x, kMax);
+    RECTL huge{kMin, kMin, kMax, kMax};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "Text", &huge, kRed, RGB_WHITE, DT_CENTER | DT_VCENTER), 4);
+    for (LONG y = 0; y < 10; ++y)
+    {
+        EXPECT_EQ(ps.Row(y, 0, 20, kRed), std::string(20, '.')) << y;
+    }
 }
 
 } // namespace
