@@ -2,6 +2,7 @@
 #include "gpi/Pointer.h"
 
 #include "gpi/Objects.h"
+#include "gpi/SystemPointers.h"
 #include "platform/dos.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ void PaintImage(PresentationSpace& ps, cairo_t* cr, const Surface& image, double
 
 } // namespace
 
-HPOINTER CreatePointer(std::vector<PointerPicture> pictures)
+HPOINTER CreatePointer(std::vector<PointerPicture> pictures, LONG systemId)
 {
     if (pictures.empty() ||
         std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return !p.image; }))
@@ -116,6 +117,7 @@ HPOINTER CreatePointer(std::vector<PointerPicture> pictures)
               [](const auto& a, const auto& b) { return a.image->Width() < b.image->Width(); });
     auto pointer = std::make_shared<Pointer>();
     pointer->pictures = std::move(pictures);
+    pointer->systemId = systemId;
     return Pointers().Add(std::move(pointer));
 }
 
@@ -177,6 +179,10 @@ using namespace platform::gpi;
 
 BOOL WinDestroyPointer(HPOINTER hptr)
 {
+    if (IsSharedSystemPointer(hptr))
+    {
+        return FALSE;
+    }
     return Pointers().Remove(hptr) ? TRUE : FALSE;
 }
 

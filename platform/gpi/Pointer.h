@@ -19,10 +19,17 @@ struct PointerPicture
 struct Pointer
 {
     std::vector<PointerPicture> pictures; // by size, smallest first
+    // The SPTR_* id of a system pointer and of its copies, 0 for any other
+    // pointer. The desktop driver shows a system pointer as the desktop's own
+    // cursor of the same meaning where there is one (SystemCursorName in
+    // gpi/SystemPointers.h: arrow "default", text "text", wait "wait", the
+    // size arrows "nwse-resize" and the like, hand "pointer"), and every other
+    // pointer as its pictures.
+    LONG systemId = 0;
 };
 
 // The pointer kept under a new handle; 0 when there are no pictures.
-HPOINTER CreatePointer(std::vector<PointerPicture> pictures);
+HPOINTER CreatePointer(std::vector<PointerPicture> pictures, LONG systemId = 0);
 // The pointer made from a resource's images (res::ParsePointer); 0 when the
 // images are damaged.
 HPOINTER CreatePointer(const std::vector<res::PointerImage>& images);

@@ -1,4 +1,7 @@
 // The focus window and the active top-level window of the process.
+#include "driver/Driver.h"
+#include "pm/InputInternal.h"
+#include "pm/NativeWindows.h"
 #include "pm/WindowManager.h"
 
 namespace pm
@@ -143,6 +146,10 @@ BOOL WinSetFocus(HWND /*hwndDesktop*/, HWND hwndSetFocus)
     {
         SetActiveFlag(oldActive, false);
         SetActiveFlag(newActive, true);
+        if (newActive != 0 && !ApplyingDesktopChange() && IsNativeWindow(newActive))
+        {
+            platform::driver::Current().Activate(newActive);
+        }
         if (newActive != 0)
         {
             WinSendMsg(newActive, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(oldActive));

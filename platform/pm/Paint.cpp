@@ -2,7 +2,9 @@
 // windows' backing surfaces.
 #include "pm/Paint.h"
 
+#include "driver/Driver.h"
 #include "gpi/Surface.h"
+#include "gpi/SystemPointers.h"
 #include "pm/WindowManager.h"
 
 #include <algorithm>
@@ -466,7 +468,12 @@ bool CloseWindowPS(HPS hps)
         OpenSpaces().erase(it);
     }
     GpiDestroyPS(hps);
-    if (SurfaceChanged notify = gSurfaceChanged.load(); notify != nullptr && !IsEmpty(open.changed))
+    if (IsEmpty(open.changed))
+    {
+        return true;
+    }
+    platform::driver::Current().Present(open.top, open.changed);
+    if (SurfaceChanged notify = gSurfaceChanged.load(); notify != nullptr)
     {
         notify(open.top, open.changed);
     }
@@ -480,6 +487,20 @@ const bool kPaintSourceInstalled = (SetPaintSource(TakePaint), true);
 void SetSurfaceChanged(SurfaceChanged notify)
 {
     gSurfaceChanged.store(notify);
+}
+
+bool PaintPending(const Queue& queue)
+{
+    std::lock_guard lock(TreeLock());
+    for (HWND hwnd : Dirty())
+    {
+        std::shared_ptr<Window> window = Windows().Find(hwnd);
+        if (window && window->queue.get() == &queue && !window->update.empty())
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<platform::gpi::Surface> BackingSurface(HWND hwndTop)
@@ -613,7 +634,7 @@ HPS WinGetPS(HWND hwnd)
 
 BOOL WinReleasePS(HPS hps)
 {
-    return CloseWindowPS(hps) ? TRUE : FALSE;
+    return CloseWindowPS(hps) || platform::gpi::ReleaseScreenPS(hps) ? TRUE : FALSE;
 }
 
 BOOL WinUpdateWindow(HWND hwnd)

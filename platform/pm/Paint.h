@@ -32,4 +32,8 @@ std::optional<ULONG> BackingPixel(HWND hwndTop, LONG x, LONG y);
 // WM_PAINT's default: the update area is drawn as it is and becomes valid.
 void PaintByDefault(HWND hwnd);
 
+struct Queue;
+// Whether a window of the queue has an update area, due now or later.
+bool PaintPending(const Queue& queue);
+
 } // namespace pm

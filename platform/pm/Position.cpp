@@ -1,7 +1,9 @@
 // Window positions, z-order, visibility, enabling, coordinate mapping and the
 // system values.
+#include "driver/Driver.h"
 #include "gpi/Font.h"
 #include "gpi/Surface.h"
+#include "pm/InputInternal.h"
 #include "pm/WindowManager.h"
 
 #include <algorithm>
@@ -182,7 +184,13 @@ void NotifyChange(HWND hwnd, const Change& change, ULONG awp)
 {
     if (change.visibilityChanged)
     {
-        WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT((change.after.fl & SWP_SHOW) != 0), nullptr);
+        const bool shown = (change.after.fl & SWP_SHOW) != 0;
+        if (!shown)
+        {
+            // A hidden window cannot take keys.
+            MoveFocusOutOf(hwnd);
+        }
+        WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT(shown), nullptr);
     }
     if (change.sized)
     {
@@ -235,6 +243,25 @@ bool OriginOnScreen(HWND hwnd, POINTL& origin)
         window = Windows().Find(window->parent);
     }
     return window != nullptr;
+}
+
+// The native window of a top-level window follows the change.
+void TellDriver(HWND hwnd, ULONG fl, const Change& change)
+{
+    platform::driver::Driver& driver = platform::driver::Current();
+    if (change.moved || change.sized)
+    {
+        const SWP& now = change.after;
+        driver.Place(hwnd, RECTL{now.x, now.y, now.x + now.cx, now.y + now.cy});
+    }
+    if (change.visibilityChanged)
+    {
+        driver.Show(hwnd, (change.after.fl & SWP_SHOW) != 0);
+    }
+    if (const ULONG state = fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE); state != 0)
+    {
+        driver.SetState(hwnd, state);
+    }
 }
 
 // A window shown or resized is drawn anew; a window hidden leaves its area to
@@ -330,6 +357,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         swp.hwnd = handle;
     }
     Change change;
+    bool native = false;
     {
         std::lock_guard lock(TreeLock());
         if (!Windows().Contains(handle))
@@ -342,7 +370,16 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
             SetError(PMERR_INVALID_HWND);
             return FALSE;
         }
+        // A change the desktop reported is news to it only where the window
+        // would not take it as it came.
+        const bool asReported = swp.x == x && swp.y == y && swp.cx == cx && swp.cy == cy;
+        native = window->parent == DesktopHandle() && !(ApplyingDesktopChange() && asReported);
     }
+    if (native)
+    {
+        TellDriver(handle, swp.fl, change);
+    }
+    DesktopChangeScope ownChanges(false);
     if ((swp.fl & SWP_NOREDRAW) == 0 && (change.sized || change.visibilityChanged))
     {
         RedrawAfterChange(*window, change);
@@ -434,6 +471,11 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
     }
     if (changed)
     {
+        if (!fEnable)
+        {
+            // Nor can a disabled one.
+            MoveFocusOutOf(window->handle);
+        }
         WinSendMsg(window->handle, WM_ENABLE, MPFROMSHORT(fEnable ? TRUE : FALSE), nullptr);
     }
     return TRUE;

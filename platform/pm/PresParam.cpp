@@ -162,6 +162,36 @@ std::vector<std::pair<ULONG, Value>> ParsePresParams(const void* block)
 
 using namespace pm;
 
+std::vector<BYTE>
+pm::PresParamBlock(const std::vector<std::pair<ULONG, std::vector<BYTE>>>& entries,
+                   std::size_t maxBytes)
+{
+    std::vector<BYTE> block(4, 0);
+    const auto append = [&block](ULONG v)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            block.push_back(static_cast<BYTE>(v >> shift));
+        }
+    };
+    for (const auto& [id, value] : entries)
+    {
+        if (block.size() + 8 + value.size() > maxBytes)
+        {
+            break;
+        }
+        append(id);
+        append(static_cast<ULONG>(value.size()));
+        block.insert(block.end(), value.begin(), value.end());
+    }
+    const auto size = static_cast<ULONG>(block.size() - 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        block[i] = static_cast<BYTE>(size >> (8 * i));
+    }
+    return block;
+}
+
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* pbParam)
 {
     if (pbParam == nullptr && cbParam > 0)

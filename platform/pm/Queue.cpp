@@ -45,6 +45,7 @@ std::vector<MsgHook>& SystemHooks()
 
 std::atomic<int> gSendHooks{0};
 std::atomic<PaintSource> gPaintSource{nullptr};
+std::atomic<InputSource> gInputSource{nullptr};
 
 void AbandonQueue(Queue& queue);
 
@@ -366,6 +367,11 @@ bool Retrieve(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remov
         {
             return true;
         }
+        if (InputSource input = gInputSource.load(std::memory_order_acquire);
+            input != nullptr && input(queue, hwndFilter, first, last, remove, out))
+        {
+            return true;
+        }
         Clock::time_point nextDue = Clock::time_point::max();
         if (TakeTimer(queue, filter, remove, out, nextDue))
         {
@@ -468,6 +474,11 @@ std::shared_ptr<Queue> FindQueue(HMQ hmq)
     return Queues().Find(hmq);
 }
 
+std::vector<std::shared_ptr<Queue>> AllQueues()
+{
+    return Queues().Snapshot();
+}
+
 bool IsAnchorBlock(HAB hab)
 {
     return AnchorBlocks().Contains(hab);
@@ -545,6 +556,11 @@ void WakeQueue(Queue& queue)
 void SetPaintSource(PaintSource source)
 {
     gPaintSource.store(source, std::memory_order_release);
+}
+
+void SetInputSource(InputSource source)
+{
+    gInputSource.store(source, std::memory_order_release);
 }
 
 bool RunModalLoop(HAB hab, ULONG msgf, bool (*done)(void* context), void* context)

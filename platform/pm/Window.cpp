@@ -1,4 +1,6 @@
 // Window classes, windows, the window tree, window words and window text.
+#include "pm/InputInternal.h"
+#include "pm/NativeWindows.h"
 #include "pm/Paint.h"
 #include "pm/Trace.h"
 #include "pm/WindowManager.h"
@@ -336,6 +338,7 @@ std::vector<HWND> OwnedTopLevels(HWND owner)
 
 void Forget(HWND hwnd)
 {
+    ForgetInputOf(hwnd);
     DropTimersOf(hwnd);
     std::lock_guard lock(TreeLock());
     std::shared_ptr<Window> window = Windows().Find(hwnd);
@@ -369,6 +372,10 @@ void DestroyTree(HWND hwnd)
     }
     MoveFocusOutOf(hwnd);
     CallProcedure(hwnd, WM_DESTROY, nullptr, nullptr);
+    if (IsNativeWindow(hwnd))
+    {
+        DestroyNativeWindow(hwnd);
+    }
     for (HWND child : ChildrenOf(hwnd))
     {
         WinDestroyWindow(child);
@@ -453,9 +460,21 @@ MRESULT QueryWindowParams(HWND hwnd, WNDPARAMS* params)
     {
         params->cbCtlData = 0;
     }
-    if ((params->fsStatus & WPM_CBPRESPARAMS) != 0)
+    // The window's own presentation parameters, as a block WinCreateWindow takes.
+    if ((params->fsStatus & WPM_PRESPARAMS) != 0)
     {
-        params->cbPresParams = 0;
+        if (params->pPresParams == nullptr || params->cbPresParams < 4)
+        {
+            params->cbPresParams = 0;
+            return MRFROMLONG(FALSE);
+        }
+        const std::vector<BYTE> block = PresParamBlock(window->presParams, params->cbPresParams);
+        std::memcpy(params->pPresParams, block.data(), block.size());
+        params->cbPresParams = static_cast<ULONG>(block.size());
+    }
+    else if ((params->fsStatus & WPM_CBPRESPARAMS) != 0)
+    {
+        params->cbPresParams = static_cast<ULONG>(PresParamBlock(window->presParams).size());
     }
     return MRFROMLONG(TRUE);
 }
@@ -545,6 +564,10 @@ std::vector<HWND> WindowsOfQueue(const Queue& queue)
 
 void DropWindow(HWND hwnd)
 {
+    if (IsNativeWindow(hwnd))
+    {
+        DestroyNativeWindow(hwnd);
+    }
     Forget(hwnd);
 }
 
@@ -674,6 +697,12 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         ownerHandle = window->owner;
     }
     const HWND hwnd = window->handle;
+    // The native window exists before WM_CREATE, where a frame sets its
+    // decorations.
+    if (parentHandle == DesktopHandle())
+    {
+        CreateNativeWindow(hwnd, 0);
+    }
     CREATESTRUCT create{pPresParams, pCtlData, id,      hwndInsertBehind, ownerHandle, cy, cx, y,
                         x,           flStyle,  pszName, pszClass,         parentHandle};
     if (CallProcedure(hwnd, WM_CREATE, pCtlData, &create) != nullptr)
@@ -684,6 +713,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     }
     if ((flStyle & WS_VISIBLE) != 0)
     {
+        ShowNativeWindow(hwnd);
         WinInvalidateRect(hwnd, nullptr, FALSE);
     }
     return hwnd;
@@ -729,6 +759,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     // Input and the frame messages get their default handling here as those
     // parts arrive.
     default:
+        if (MRESULT result = nullptr; DefaultInputProc(hwnd, msg, mp1, mp2, result))
+        {
+            return result;
+        }
         return nullptr;
     }
 }
@@ -761,35 +795,56 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
 
 BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL /*fRedraw*/)
 {
-    std::lock_guard lock(TreeLock());
-    std::shared_ptr<Window> window = FindWindow(hwnd);
-    std::shared_ptr<Window> parent = FindWindow(hwndNewParent);
-    if (!window || !parent || IsSpecial(window->handle))
+    bool wasNative = false;
+    bool isNative = false;
+    HWND handle = 0;
     {
-        SetError(PMERR_INVALID_HWND);
-        return FALSE;
+        std::lock_guard lock(TreeLock());
+        std::shared_ptr<Window> window = FindWindow(hwnd);
+        std::shared_ptr<Window> parent = FindWindow(hwndNewParent);
+        if (!window || !parent || IsSpecial(window->handle))
+        {
+            SetError(PMERR_INVALID_HWND);
+            return FALSE;
+        }
+        if (IsDescendantLocked(parent->handle, window->handle))
+        {
+            SetError(PMERR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        handle = window->handle;
+        wasNative = window->parent == Specials().desktop;
+        Unlink(*window);
+        Link(*window, *parent, HWND_TOP);
+        isNative = window->parent == Specials().desktop;
     }
-    if (IsDescendantLocked(parent->handle, window->handle))
+    if (wasNative && !isNative)
     {
-        SetError(PMERR_INVALID_PARAMETER);
-        return FALSE;
+        DestroyNativeWindow(handle);
     }
-    Unlink(*window);
-    Link(*window, *parent, HWND_TOP);
+    else if (isNative && !wasNative)
+    {
+        CreateNativeWindow(handle, WinQueryFrameCreateFlags(handle));
+        ShowNativeWindow(handle);
+    }
     return TRUE;
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner)
 {
-    std::lock_guard lock(TreeLock());
-    std::shared_ptr<Window> window = FindWindow(hwnd);
-    std::shared_ptr<Window> owner = hwndNewOwner != 0 ? FindWindow(hwndNewOwner) : nullptr;
-    if (!window || IsSpecial(window->handle) || (hwndNewOwner != 0 && !owner) || owner == window)
     {
-        SetError(PMERR_INVALID_HWND);
-        return FALSE;
+        std::lock_guard lock(TreeLock());
+        std::shared_ptr<Window> window = FindWindow(hwnd);
+        std::shared_ptr<Window> owner = hwndNewOwner != 0 ? FindWindow(hwndNewOwner) : nullptr;
+        if (!window || IsSpecial(window->handle) || (hwndNewOwner != 0 && !owner) ||
+            owner == window)
+        {
+            SetError(PMERR_INVALID_HWND);
+            return FALSE;
+        }
+        window->owner = owner ? owner->handle : 0;
     }
-    window->owner = owner ? owner->handle : 0;
+    RestyleNativeWindow(hwnd);
     return TRUE;
 }
 
@@ -1025,7 +1080,12 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText)
     params.fsStatus = WPM_TEXT;
     params.cchText = static_cast<ULONG>(std::strlen(text));
     params.pszText = const_cast<char*>(text);
-    return LONGFROMMR(WinSendMsg(hwnd, WM_SETWINDOWPARAMS, &params, nullptr)) != 0 ? TRUE : FALSE;
+    if (LONGFROMMR(WinSendMsg(hwnd, WM_SETWINDOWPARAMS, &params, nullptr)) == 0)
+    {
+        return FALSE;
+    }
+    SetNativeTitle(hwnd, text);
+    return TRUE;
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, char* pchBuffer)
@@ -1093,9 +1153,12 @@ BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG r
     }
     if ((rgf & BMSG_POSTQUEUE) != 0)
     {
-        // Nothing in the window system broadcasts to every queue yet.
-        SetError(PMERR_INVALID_FLAG);
-        return FALSE;
+        // To every thread's queue, as a message for no window.
+        for (const std::shared_ptr<Queue>& queue : AllQueues())
+        {
+            WinPostQueueMsg(queue->handle, msg, mp1, mp2);
+        }
+        return TRUE;
     }
     std::vector<HWND> targets;
     CollectTargets(parent->handle, (rgf & BMSG_DESCENDANTS) != 0, targets);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,8 @@ platform::HandleTable<Window>& Windows();
 // The calling thread's queue, or null.
 std::shared_ptr<Queue> CurrentQueue();
 std::shared_ptr<Queue> FindQueue(HMQ hmq);
+// Every message queue that exists now.
+std::vector<std::shared_ptr<Queue>> AllQueues();
 // Records the error for the calling thread's anchor block, if it has one.
 void SetError(ERRORID error);
 bool IsAnchorBlock(HAB hab);
@@ -181,6 +184,13 @@ void RequestShutdown();
 using PaintSource = bool (*)(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remove,
                              QMSG& qmsg, Clock::time_point& nextDue);
 void SetPaintSource(PaintSource source);
+// Asked after the posted messages and before the timers: fills qmsg with the
+// input message at the head of the system queue when it is for a window of
+// this queue and matches the filter (taking it when remove is set). None by
+// default.
+using InputSource = bool (*)(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remove,
+                             QMSG& qmsg);
+void SetInputSource(InputSource source);
 // Wakes the queue's owner to look at its paint source again.
 void WakeQueue(Queue& queue);
 
@@ -200,9 +210,14 @@ SIZEL ScreenSize();
 // for each entry a 32-bit id, a 32-bit length and the value); the entries
 // that do not fit the count are left out.
 std::vector<std::pair<ULONG, std::vector<BYTE>>> ParsePresParams(const void* block);
+// The block of those entries, as many whole ones as fit in maxBytes (at least
+// the 4 bytes of the count).
+std::vector<BYTE> PresParamBlock(const std::vector<std::pair<ULONG, std::vector<BYTE>>>& entries,
+                                 std::size_t maxBytes = SIZE_MAX);
 
-// Before a window is destroyed: when it or one of its descendants has the
-// focus, the focus moves to its parent (none when that is the desktop).
+// Before a window is destroyed, and when it is hidden or disabled: when it or
+// one of its descendants has the focus, the focus moves to its parent (none
+// when that is the desktop).
 void MoveFocusOutOf(HWND hwnd);
 
 // The top-level window (child of the desktop or the object window) that is

@@ -1,6 +1,6 @@
 // The focus window, the active window and their messages.
 #include "PmThread.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <atomic>
 #include <thread>
@@ -150,6 +150,35 @@ TEST_F(FocusTest, DestroyingTheFocusWindowGivesTheFocusToItsParent)
     ASSERT_TRUE(WinDestroyWindow(top));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), 0u);
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), 0u);
+}
+
+TEST_F(FocusTest, HidingOrDisablingTheFocusWindowGivesTheFocusToItsParent)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(HWND hwnd);
+    };
+    const Case cases[] = {
+        {"hidden", [](HWND hwnd) { WinShowWindow(hwnd, FALSE); }},
+        {"disabled", [](HWND hwnd) { WinEnableWindow(hwnd, FALSE); }},
+    };
+    for (const Case& c : cases)
+    {
+        const HWND top = Make(HWND_DESKTOP);
+        const HWND child = Make(top);
+        const HWND grandchild = Make(child);
+        const HWND sibling = Make(top);
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, sibling));
+        c.change(child); // the focus lies elsewhere: it stays
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), sibling) << c.name;
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, grandchild));
+        WinShowWindow(child, TRUE);
+        WinEnableWindow(child, TRUE);
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, grandchild));
+        c.change(child);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), top) << c.name;
+    }
 }
 
 TEST_F(FocusTest, FocusToAWindowOfAnotherThreadIsDeliveredOnThatThread)

@@ -1,6 +1,6 @@
 // Sending, posting, the order of a queue, timers, WM_QUIT and the hooks.
 #include "PmThread.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <chrono>
 #include <thread>
@@ -412,7 +412,13 @@ TEST_F(MessagesTest, BroadcastReachesChildrenOrDescendants)
                                        {{Kind::Sent, frame, WM_USER + 7}}));
         WinDestroyWindow(frame);
     }
-    EXPECT_FALSE(WinBroadcastMsg(parent, WM_USER + 8, nullptr, nullptr, BMSG_POSTQUEUE));
+    {
+        // Every queue gets the message for no window; this thread's too.
+        EXPECT_TRUE(WinBroadcastMsg(parent, WM_USER + 8, nullptr, nullptr, BMSG_POSTQUEUE));
+        QMSG qmsg{};
+        ASSERT_TRUE(WinPeekMsg(hab_, &qmsg, 0, WM_USER + 8, WM_USER + 8, PM_REMOVE));
+        EXPECT_EQ(qmsg.hwnd, 0u);
+    }
     {
         tracetest::Recording recording;
         WinBroadcastMsg(parent, WM_USER + 6, nullptr, nullptr, BMSG_POST | BMSG_DESCENDANTS);

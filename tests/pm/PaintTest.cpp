@@ -2,7 +2,7 @@
 #include "pm/Paint.h"
 
 #include "PmThread.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <vector>
 

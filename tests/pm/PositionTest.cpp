@@ -1,7 +1,7 @@
 // Positions, visibility, enabling and coordinate mapping.
 #include "PmThread.h"
 #include "platform/gpi.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Presentation parameters: own values, inheritance through owners, colour
 // indexes and the change notifications.
 #include "PmThread.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <cstring>
 #include <string>
@@ -184,6 +184,58 @@ TEST_F(PresParamTest, BadArgumentsFail)
     EXPECT_EQ(WinQueryPresParam(hwnd, PP_FOREGROUNDCOLOR, 0, nullptr, 4, nullptr, 0), 0u);
     EXPECT_EQ(WinQueryPresParam(hwnd, PP_FOREGROUNDCOLOR, 0, nullptr, 4, &value, 0x100), 0u);
     EXPECT_EQ(WinGetLastError(hab_), PMERR_INVALID_FLAG);
+}
+
+} // namespace
+
+namespace
+{
+
+// WM_QUERYWINDOWPARAMS hands out the window's own values as the block that
+// WinCreateWindow takes, so they can be stored and given to a new window.
+TEST_F(PresParamTest, WindowParamsCarryTheOwnValuesAsACreationBlock)
+{
+    const HWND owner = Make();
+    ASSERT_TRUE(SetLong(owner, PP_BORDERCOLOR, 0x123456)); // inherited: not the window's own
+    const HWND hwnd = Make(owner);
+    const char font[] = "9.Helv";
+    ASSERT_TRUE(WinSetPresParam(hwnd, PP_FONTNAMESIZE, sizeof font, font));
+    ASSERT_TRUE(SetLong(hwnd, PP_BACKGROUNDCOLOR, 0x00FF00));
+
+    WNDPARAMS params{};
+    params.fsStatus = WPM_CBPRESPARAMS;
+    ASSERT_TRUE(WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, &params, nullptr));
+    const ULONG whole = 4 + (8 + sizeof font) + (8 + sizeof(LONG));
+    EXPECT_EQ(params.cbPresParams, whole);
+
+    std::vector<BYTE> block(whole);
+    params = {};
+    params.fsStatus = WPM_PRESPARAMS;
+    params.cbPresParams = whole;
+    params.pPresParams = block.data();
+    ASSERT_TRUE(WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, &params, nullptr));
+    EXPECT_EQ(params.cbPresParams, whole);
+    const HWND copy = WinCreateWindow(HWND_DESKTOP, pmtest::kEchoClass, "", 0, 0, 0, 1, 1, 0,
+                                      HWND_TOP, 0, nullptr, block.data());
+    made_.push_back(copy);
+    char buffer[16] = {};
+    EXPECT_EQ(
+        WinQueryPresParam(copy, PP_FONTNAMESIZE, 0, nullptr, sizeof buffer, buffer, QPF_NOINHERIT),
+        sizeof font);
+    EXPECT_STREQ(buffer, font);
+    LONG rgb = 0;
+    EXPECT_EQ(WinQueryPresParam(copy, PP_BACKGROUNDCOLOR, 0, nullptr, sizeof rgb, &rgb, 0),
+              sizeof rgb);
+    EXPECT_EQ(rgb, 0x00FF00);
+    EXPECT_EQ(WinQueryPresParam(copy, PP_BORDERCOLOR, 0, nullptr, sizeof rgb, &rgb, 0), 0u);
+
+    // A buffer too small for the second entry holds the first one only.
+    params = {};
+    params.fsStatus = WPM_PRESPARAMS;
+    params.cbPresParams = whole - 1;
+    params.pPresParams = block.data();
+    ASSERT_TRUE(WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, &params, nullptr));
+    EXPECT_EQ(params.cbPresParams, 4 + 8 + sizeof font);
 }
 
 } // namespace

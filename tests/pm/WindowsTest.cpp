@@ -1,7 +1,7 @@
 // Window classes, creation and destruction, the tree, window words and text,
 // and what every call does with a handle that names no window.
 #include "PmThread.h"
-#include "support/MessageTrace.h"
+#include "testing/MessageTrace.h"
 
 #include <cstring>
 #include <functional>

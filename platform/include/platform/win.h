@@ -440,7 +440,8 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 // 0 when the window is not valid or its thread has gone.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // To the children (BMSG_DESCENDANTS: every descendant, parents first) that are
-// frames (BMSG_FRAMEONLY: their class has CS_FRAME); BMSG_POSTQUEUE is refused.
+// frames (BMSG_FRAMEONLY: their class has CS_FRAME); BMSG_POSTQUEUE posts it
+// to every thread's queue instead, for no window.
 BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
 // Keeps the WM_QUIT of a system shutdown from the queue: the one pending now,
 // or with fCancelAlways every one.
@@ -708,3 +709,266 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 // copied (at most cbBuf); 0 when neither is found.
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
                         ULONG fs);
+
+// ---- keyboard and mouse input ----------------------------------------------
+//
+// Input reaches the windows through one system queue, in the order it
+// happened: mouse messages go to the window that has the pointer captured,
+// else to the deepest visible window under the pointer (asking windows whose
+// class has CS_HITTEST with WM_HITTEST, and passing on to a disabled window's
+// nearest enabled ancestor); keys go to the focus window, or to the active
+// window when nothing has the focus. Each message is taken from the system
+// queue by the thread of its window, when that thread asks for its next
+// message, so input that follows a focus change goes to the new focus.
+//
+// WM_CHAR: mp1 = flags (low word, KC_*), repeat count (third byte), scan code
+// (fourth byte); mp2 = character (low word: a UTF-16 unit; a character beyond
+// it comes as two WM_CHARs, high surrogate first), virtual key (high word,
+// VK_*, with KC_VIRTUALKEY). WinDefWindowProc hands WM_CHAR to the owner and
+// answers what the owner answers; a window without owner answers FALSE.
+//
+// Mouse messages: mp1 = x (low word), y (high word) as signed 16-bit values
+// in the window's coordinates; mp2 = the hit-test result (low word) and the
+// KC_ flags of the shift keys (high word). A second press of the same button
+// within the double-click time, near the first and on the same window, is a
+// WM_BUTTONnDBLCLK in place of the WM_BUTTONnDOWN. WinDefWindowProc answers
+// WM_MOUSEMOVE by asking the owner for the pointer (WM_CONTROLPOINTER: mp1 the
+// window's id, mp2 the arrow; the answer is the pointer) and showing it.
+//
+// WM_MOUSEWHEEL: mp1 as for the mouse messages; mp2 = the turn in notches
+// (low word, signed, positive away from the user), the KC_ flags (high word),
+// WHEEL_HORIZONTAL in the third byte for a sideways turn. WinDefWindowProc
+// hands it to the parent.
+
+inline constexpr ULONG WM_MOUSEWHEEL = 0x004F;
+
+inline constexpr USHORT KC_NONE = 0x0000;
+inline constexpr USHORT KC_CHAR = 0x0001;
+inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
+inline constexpr USHORT KC_SCANCODE = 0x0004;
+inline constexpr USHORT KC_SHIFT = 0x0008;
+inline constexpr USHORT KC_CTRL = 0x0010;
+inline constexpr USHORT KC_ALT = 0x0020;
+inline constexpr USHORT KC_KEYUP = 0x0040;
+inline constexpr USHORT KC_PREVDOWN = 0x0080;
+inline constexpr USHORT KC_LONEKEY = 0x0100;
+inline constexpr USHORT KC_DEADKEY = 0x0200;
+inline constexpr USHORT KC_COMPOSITE = 0x0400;
+inline constexpr USHORT KC_INVALIDCOMP = 0x0800;
+
+inline constexpr USHORT VK_BUTTON1 = 0x01;
+inline constexpr USHORT VK_BUTTON2 = 0x02;
+inline constexpr USHORT VK_BUTTON3 = 0x03;
+inline constexpr USHORT VK_BREAK = 0x04;
+inline constexpr USHORT VK_BACKSPACE = 0x05;
+inline constexpr USHORT VK_TAB = 0x06;
+inline constexpr USHORT VK_BACKTAB = 0x07;
+inline constexpr USHORT VK_NEWLINE = 0x08; // the main Enter key
+inline constexpr USHORT VK_SHIFT = 0x09;
+inline constexpr USHORT VK_CTRL = 0x0A;
+inline constexpr USHORT VK_ALT = 0x0B;
+inline constexpr USHORT VK_ALTGRAF = 0x0C;
+inline constexpr USHORT VK_PAUSE = 0x0D;
+inline constexpr USHORT VK_CAPSLOCK = 0x0E;
+inline constexpr USHORT VK_ESC = 0x0F;
+inline constexpr USHORT VK_SPACE = 0x10;
+inline constexpr USHORT VK_PAGEUP = 0x11;
+inline constexpr USHORT VK_PAGEDOWN = 0x12;
+inline constexpr USHORT VK_END = 0x13;
+inline constexpr USHORT VK_HOME = 0x14;
+inline constexpr USHORT VK_LEFT = 0x15;
+inline constexpr USHORT VK_UP = 0x16;
+inline constexpr USHORT VK_RIGHT = 0x17;
+inline constexpr USHORT VK_DOWN = 0x18;
+inline constexpr USHORT VK_PRINTSCRN = 0x19;
+inline constexpr USHORT VK_INSERT = 0x1A;
+inline constexpr USHORT VK_DELETE = 0x1B;
+inline constexpr USHORT VK_SCRLLOCK = 0x1C;
+inline constexpr USHORT VK_NUMLOCK = 0x1D;
+inline constexpr USHORT VK_ENTER = 0x1E; // the keypad's Enter key
+inline constexpr USHORT VK_SYSRQ = 0x1F;
+inline constexpr USHORT VK_F1 = 0x20; // VK_F1 + n - 1 is Fn, up to F24
+inline constexpr USHORT VK_F2 = 0x21;
+inline constexpr USHORT VK_F3 = 0x22;
+inline constexpr USHORT VK_F4 = 0x23;
+inline constexpr USHORT VK_F5 = 0x24;
+inline constexpr USHORT VK_F6 = 0x25;
+inline constexpr USHORT VK_F7 = 0x26;
+inline constexpr USHORT VK_F8 = 0x27;
+inline constexpr USHORT VK_F9 = 0x28;
+inline constexpr USHORT VK_F10 = 0x29;
+inline constexpr USHORT VK_F11 = 0x2A;
+inline constexpr USHORT VK_F12 = 0x2B;
+inline constexpr USHORT VK_F24 = 0x37;
+inline constexpr USHORT VK_MENU = VK_F10;
+inline constexpr USHORT VK_ENDDRAG = 0x38; // the key or button that ends a drag
+
+// WM_HITTEST: mp1 the point (as for the mouse messages); the answer says
+// whether the window takes the mouse message.
+inline constexpr LONG HT_NORMAL = 0;
+inline constexpr LONG HT_TRANSPARENT = -1; // the window below takes it
+inline constexpr LONG HT_DISCARD = -2;     // nobody takes it
+inline constexpr LONG HT_ERROR = -3;       // nobody takes it, and the display beeps
+
+inline constexpr ULONG WHEEL_HORIZONTAL = 0x01;
+
+// The deepest visible window under a point of hwnd's coordinates, among hwnd
+// and its descendants (fChildren) or hwnd's children only; 0 when the point
+// lies outside hwnd.
+HWND WinWindowFromPoint(HWND hwnd, const POINTL* pptl, BOOL fChildren);
+
+// hwnd 0 releases the capture. While a window has the capture, every mouse
+// message goes to it, wherever the pointer is.
+BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
+HWND WinQueryCapture(HWND hwndDesktop);
+
+// The pointer position in screen coordinates.
+BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
+// Moves the pointer (and sends the mouse move it causes).
+BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y);
+// The pointer shown over the program's windows from now on; 0 hides it.
+BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
+HPOINTER WinQueryPointer(HWND hwndDesktop);
+
+// System pointers and icons. fCopy TRUE: a copy of the caller's own, freed
+// with WinDestroyPointer; FALSE: the shared one, which is never freed.
+inline constexpr LONG SPTR_ARROW = 1;
+inline constexpr LONG SPTR_TEXT = 2;
+inline constexpr LONG SPTR_WAIT = 3;
+inline constexpr LONG SPTR_SIZE = 4;
+inline constexpr LONG SPTR_MOVE = 5;
+inline constexpr LONG SPTR_SIZENWSE = 6;
+inline constexpr LONG SPTR_SIZENESW = 7;
+inline constexpr LONG SPTR_SIZEWE = 8;
+inline constexpr LONG SPTR_SIZENS = 9;
+inline constexpr LONG SPTR_APPICON = 10;
+inline constexpr LONG SPTR_ICONINFORMATION = 11;
+inline constexpr LONG SPTR_ICONQUESTION = 12;
+inline constexpr LONG SPTR_ICONERROR = 13;
+inline constexpr LONG SPTR_ICONWARNING = 14;
+inline constexpr LONG SPTR_ILLEGAL = 15;
+inline constexpr LONG SPTR_FILE = 16;
+inline constexpr LONG SPTR_FOLDER = 17;
+inline constexpr LONG SPTR_MULTFILE = 18;
+inline constexpr LONG SPTR_PROGRAM = 19;
+inline constexpr LONG SPTR_HAND = 20; // pointing at something that can be clicked
+inline constexpr LONG SPTR_CPTR = 20; // the count of system pointers
+HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fCopy);
+// The pointer resource id of a module (0: the executable); 0 when it has none.
+HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
+
+// System bitmaps: small dark glyphs on a transparent ground, 16 × 16 logical
+// pixels at the display's scale, for the controls to draw. Each call makes a
+// new bitmap, which the caller frees with GpiDeleteBitmap; 0 for an unknown
+// id.
+inline constexpr ULONG SBMP_CHECKMARK = 1; // the tick of a check box
+inline constexpr ULONG SBMP_MENUCHECK = 2; // the tick beside a checked menu item
+inline constexpr ULONG SBMP_ARROWUP = 3;   // solid triangles: spin buttons, scroll bars
+inline constexpr ULONG SBMP_ARROWDOWN = 4; // and drop-down buttons
+inline constexpr ULONG SBMP_ARROWLEFT = 5;
+inline constexpr ULONG SBMP_ARROWRIGHT = 6;
+inline constexpr ULONG SBMP_COUNT = 6;
+HBITMAP WinGetSysBitmap(HWND hwndDesktop, ULONG ibm);
+// A memory presentation space compatible with the screen (the display's
+// scale, no bitmap selected), to make bitmaps for the screen with;
+// WinReleasePS frees it.
+HPS WinGetScreenPS(HWND hwndDesktop);
+
+// ---- the dialog manager ----------------------------------------------------
+//
+// A dialog is a frame (WC_FRAME) with its items, built from a dialog template
+// of the resources: the first item of the template is the frame, each item
+// is created with its class, text, style, id, presentation parameters and
+// control data, its position and size converted from dialog units (relative
+// to its parent's lower left), children after their parents, each item
+// below the ones before it in the z-order, so the template order is the tab
+// order. The owner of the items is the frame; the frame's procedure is the
+// dialog procedure given (WinDefDlgProc when none), and it gets WM_INITDLG
+// (mp1 the window that should get the focus, mp2 the creation parameters)
+// once every item exists. A template item of class WC_FRAME holds the frame-
+// creation flags (FCF_*) as its control data; an FID_CLIENT item inside it is
+// the client, which the frame keeps as large as itself.
+
+using HACCEL = LHANDLE;
+
+// The second parameter of WM_COMMAND: where the command came from (low word)
+// and whether the mouse gave it (high word).
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
+inline constexpr USHORT CMDSRC_FONTDLG = 4;
+inline constexpr USHORT CMDSRC_FILEDLG = 5;
+inline constexpr USHORT CMDSRC_OTHER = 0;
+
+// WM_QUERYDLGCODE: what kind of item a control is.
+inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;
+inline constexpr ULONG DLGC_BUTTON = 0x0002;
+inline constexpr ULONG DLGC_RADIOBUTTON = 0x0004;
+inline constexpr ULONG DLGC_STATIC = 0x0008;
+inline constexpr ULONG DLGC_DEFAULT = 0x0010;
+inline constexpr ULONG DLGC_PUSHBUTTON = 0x0020;
+inline constexpr ULONG DLGC_CHECKBOX = 0x0040;
+inline constexpr ULONG DLGC_SCROLLBAR = 0x0080;
+inline constexpr ULONG DLGC_MENU = 0x0100;
+inline constexpr ULONG DLGC_TABONCLICK = 0x0200;
+inline constexpr ULONG DLGC_MLE = 0x0400;
+
+// WinEnumDlgItem. Tab items are enabled, visible items with WS_TABSTOP; a
+// group runs from an item with WS_GROUP to the item before the next one.
+inline constexpr ULONG EDI_FIRSTTABITEM = 0;
+inline constexpr ULONG EDI_LASTTABITEM = 1;
+inline constexpr ULONG EDI_NEXTTABITEM = 2;
+inline constexpr ULONG EDI_PREVTABITEM = 3;
+inline constexpr ULONG EDI_FIRSTGROUPITEM = 4;
+inline constexpr ULONG EDI_LASTGROUPITEM = 5;
+inline constexpr ULONG EDI_NEXTGROUPITEM = 6;
+inline constexpr ULONG EDI_PREVGROUPITEM = 7;
+
+// The frame and its items, invisible unless the template says otherwise;
+// 0 on failure (WinGetLastError: PMERR_RESOURCE_NOT_FOUND, a class that is
+// not registered, an item that could not be created).
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+// Shows the dialog when it is hidden and runs the modal loop (MSGF_DIALOGBOX)
+// until WinDismissDlg; the owner's top-level window is disabled meanwhile.
+// The result is the one WinDismissDlg gave; a WM_QUIT ends the loop too, with
+// DID_CANCEL, and stays in the queue; a dialog destroyed without a dismissal
+// ends it with DID_ERROR.
+ULONG WinProcessDlg(HWND hwndDlg);
+// Ends WinProcessDlg (sets FF_DLGDISMISSED and hides the dialog).
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+// WinLoadDlg, WinProcessDlg and WinDestroyWindow; DID_ERROR when it cannot load.
+inline constexpr ULONG DID_ERROR = 0xFFFF;
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+// The default of a dialog procedure: the keyboard navigation (Tab and
+// Shift+Tab, the arrows within a group, mnemonics, Enter for the default
+// button, Esc as WM_COMMAND DID_CANCEL), WM_COMMAND dismissing the dialog with
+// the command, WM_CLOSE as DID_CANCEL; the rest as WinDefWindowProc.
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The item of the dialog that the code names, starting from hwnd (an item of
+// the dialog, or 0 for the first); hwnd itself when there is no other.
+HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+LONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
+LONG WinQueryDlgItemTextLength(HWND hwndDlg, ULONG idItem);
+
+// The string of the module's string table (0: the executable), cut as
+// WinQueryWindowText cuts; the result is its length, 0 when there is none.
+LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
+// The program's resources hold no menus and no accelerator tables: these find
+// nothing and answer 0 (PMERR_RESOURCE_NOT_FOUND).
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
+BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
+
+// ---- frames ----------------------------------------------------------------
+//
+// WM_SETICON (mp1 the icon) and WM_QUERYICON set and answer a frame's icon;
+// WM_UPDATEFRAME (mp1 FCF_* flags) re-reads the frame controls. A frame's
+// WM_CLOSE goes to its client when it has one; a dialog's becomes DID_CANCEL.
+
+// The frame-creation flags of a frame, as the template or WinCreateWindow's
+// control data (a ULONG) gave them.
+ULONG WinQueryFrameCreateFlags(HWND hwndFrame);

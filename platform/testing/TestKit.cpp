@@ -1,0 +1,402 @@
+// The test kit; see TestKit.h.
+#include "testing/TestKit.h"
+
+#include "driver/Driver.h"
+#include "gpi/Surface.h"
+#include "platform/codepage.h"
+#include "pm/Input.h"
+#include "pm/Paint.h"
+#include "pm/WindowManager.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace testkit
+{
+namespace
+{
+
+namespace headless = platform::driver::headless;
+
+// A point of hwnd in its top-level window; the top-level window 0 when hwnd
+// lies in none.
+struct TopPoint
+{
+    HWND top = 0;
+    POINTL point{0, 0};
+};
+
+TopPoint ToTop(HWND hwnd, LONG x, LONG y)
+{
+    const HWND top = pm::TopLevelOf(hwnd);
+    POINTL point{x, y};
+    if (top == 0 || WinMapWindowPoints(hwnd, top, &point, 1) == FALSE)
+    {
+        return {};
+    }
+    return TopPoint{top, point};
+}
+
+// The character a key types, if it types one.
+char32_t CharacterOf(USHORT vk)
+{
+    switch (vk)
+    {
+    case VK_SPACE:
+        return U' ';
+    case VK_NEWLINE:
+    case VK_ENTER:
+        return U'\r';
+    case VK_TAB:
+        return U'\t';
+    case VK_BACKSPACE:
+        return U'\b';
+    case VK_ESC:
+        return U'\x1B';
+    default:
+        return 0;
+    }
+}
+
+// The code points of well-formed UTF-8.
+std::vector<char32_t> CodePoints(std::string_view text)
+{
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1   ? lead
+                         : length == 2 ? lead & 0x1Fu
+                         : length == 3 ? lead & 0x0Fu
+                                       : lead & 0x07u;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+// ---- idleness --------------------------------------------------------------
+
+bool TimerDue(const pm::Queue& queue, pm::Clock::time_point now)
+{
+    return std::any_of(queue.timers.begin(), queue.timers.end(),
+                       [now](const pm::Timer& timer) { return timer.due <= now; });
+}
+
+// Nothing for the queue to do; the calling thread's own queue need not be
+// asleep.
+bool QueueIdle(pm::Queue& queue, bool own)
+{
+    if (pm::PaintPending(queue))
+    {
+        return false;
+    }
+    std::lock_guard lock(queue.mutex);
+    if (!queue.alive.load(std::memory_order_acquire))
+    {
+        return true;
+    }
+    return queue.sent.empty() && queue.posted.empty() && !TimerDue(queue, pm::Clock::now()) &&
+           (own || queue.parked);
+}
+
+bool EverythingIdle(const pm::Queue* own)
+{
+    if (pm::input::Pending())
+    {
+        return false;
+    }
+    for (const std::shared_ptr<pm::Queue>& queue : pm::AllQueues())
+    {
+        if (!QueueIdle(*queue, queue.get() == own))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Dispatchable(HAB hab, QMSG& qmsg)
+{
+    return WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE) != FALSE;
+}
+
+} // namespace
+
+// ---- input -----------------------------------------------------------------
+
+bool MoveMouse(HWND hwnd, LONG x, LONG y, USHORT kc)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0)
+    {
+        return false;
+    }
+    pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
+    return true;
+}
+
+bool PressButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0 || button < 1 || button > 3)
+    {
+        return false;
+    }
+    pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
+    pm::input::MouseButton(at.top, button, true, at.point.x, at.point.y, kc);
+    return true;
+}
+
+bool ReleaseButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0 || button < 1 || button > 3)
+    {
+        return false;
+    }
+    pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
+    pm::input::MouseButton(at.top, button, false, at.point.x, at.point.y, kc);
+    return true;
+}
+
+bool Click(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+{
+    return PressButton(hwnd, x, y, button, kc) && ReleaseButton(hwnd, x, y, button, kc);
+}
+
+bool DoubleClick(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+{
+    return Click(hwnd, x, y, button, kc) && Click(hwnd, x, y, button, kc);
+}
+
+bool Wheel(HWND hwnd, LONG x, LONG y, LONG notches, bool horizontal, USHORT kc)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0)
+    {
+        return false;
+    }
+    pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
+    pm::input::MouseWheel(at.top, at.point.x, at.point.y, notches, horizontal, kc);
+    return true;
+}
+
+void KeyDown(USHORT vk, USHORT kcShift)
+{
+    pm::input::Key(kcShift, vk, CharacterOf(vk), 0);
+}
+
+void KeyUp(USHORT vk, USHORT kcShift)
+{
+    pm::input::Key(static_cast<USHORT>(kcShift | KC_KEYUP), vk, CharacterOf(vk), 0);
+}
+
+void Key(USHORT vk, USHORT kcShift)
+{
+    KeyDown(vk, kcShift);
+    KeyUp(vk, kcShift);
+}
+
+void KeyChar(char32_t character, USHORT kcShift)
+{
+    pm::input::Key(kcShift, 0, character, 0);
+    pm::input::Key(static_cast<USHORT>(kcShift | KC_KEYUP), 0, character, 0);
+}
+
+bool Type(const char* utf8)
+{
+    if (utf8 == nullptr || !IsValidUtf8(utf8))
+    {
+        return false;
+    }
+    for (char32_t character : CodePoints(utf8))
+    {
+        if (character == U'\n')
+        {
+            Key(VK_NEWLINE);
+        }
+        else if (character == U'\t')
+        {
+            Key(VK_TAB);
+        }
+        else
+        {
+            KeyChar(character);
+        }
+    }
+    return true;
+}
+
+// ---- waiting ---------------------------------------------------------------
+
+int Pump(HAB hab)
+{
+    int dispatched = 0;
+    QMSG qmsg{};
+    while (Dispatchable(hab, qmsg))
+    {
+        if (qmsg.msg == WM_QUIT)
+        {
+            WinPostMsg(0, WM_QUIT, qmsg.mp1, qmsg.mp2);
+            break;
+        }
+        WinDispatchMsg(hab, &qmsg);
+        ++dispatched;
+    }
+    return dispatched;
+}
+
+bool WaitIdle(unsigned timeoutMs)
+{
+    const auto deadline = pm::Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::shared_ptr<pm::Queue> own = pm::CurrentQueue();
+    int quietChecks = 0;
+    for (;;)
+    {
+        if (own)
+        {
+            Pump(own->hab);
+        }
+        quietChecks = EverythingIdle(own.get()) ? quietChecks + 1 : 0;
+        if (quietChecks >= 2)
+        {
+            return true;
+        }
+        if (pm::Clock::now() >= deadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// ---- answers ---------------------------------------------------------------
+
+void AnswerModal(std::function<void(HWND dialog, ULONG msgf)> answer)
+{
+    headless::SetModalAnswer(std::move(answer));
+}
+
+void DismissNextDialog(USHORT result)
+{
+    headless::QueueModalAnswer(
+        [result](HWND dialog, ULONG) {
+            WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(result),
+                       MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        });
+}
+
+void AnswerFileDialog(std::optional<std::string> nativePath)
+{
+    headless::QueueFileAnswer(std::move(nativePath));
+}
+
+void ClearAnswers()
+{
+    headless::ClearAnswers();
+}
+
+// ---- what the desktop shows ------------------------------------------------
+
+std::optional<headless::NativeRecord> Native(HWND hwndTop)
+{
+    return headless::Native(hwndTop);
+}
+
+std::optional<std::string> NativeTitle(HWND hwndTop)
+{
+    std::optional<headless::NativeRecord> record = headless::Native(hwndTop);
+    return record ? std::optional<std::string>(record->title) : std::nullopt;
+}
+
+bool NativeVisible(HWND hwndTop)
+{
+    std::optional<headless::NativeRecord> record = headless::Native(hwndTop);
+    return record && record->visible;
+}
+
+std::optional<RECTL> NativeRect(HWND hwndTop)
+{
+    std::optional<headless::NativeRecord> record = headless::Native(hwndTop);
+    return record ? std::optional<RECTL>(record->rect) : std::nullopt;
+}
+
+headless::BeepRecord Beeps()
+{
+    return headless::Beeps();
+}
+
+std::optional<std::string> ClipboardText()
+{
+    return platform::driver::Current().ClipboardText();
+}
+
+void SetClipboardText(const std::string& text)
+{
+    platform::driver::Current().SetClipboardText(text);
+}
+
+// ---- pictures --------------------------------------------------------------
+
+bool SavePicture(HWND hwnd, const std::string& path)
+{
+    const HWND top = pm::TopLevelOf(hwnd);
+    if (top == 0 || WinUpdateWindow(top) == FALSE)
+    {
+        return false;
+    }
+    std::shared_ptr<platform::gpi::Surface> surface = pm::BackingSurface(top);
+    RECTL own{};
+    if (!surface || WinQueryWindowRect(hwnd, &own) == FALSE)
+    {
+        return false;
+    }
+    POINTL corners[2] = {{own.xLeft, own.yBottom}, {own.xRight, own.yTop}};
+    if (WinMapWindowPoints(hwnd, top, corners, 2) == FALSE)
+    {
+        return false;
+    }
+    const RECTL area{std::max<LONG>(corners[0].x, 0), std::max<LONG>(corners[0].y, 0),
+                     std::min(corners[1].x, surface->Width()),
+                     std::min(corners[1].y, surface->Height())};
+    if (area.xLeft >= area.xRight || area.yBottom >= area.yTop)
+    {
+        return false;
+    }
+    const int scale = surface->Scale();
+    const int width = static_cast<int>(area.xRight - area.xLeft) * scale;
+    const int height = static_cast<int>(area.yTop - area.yBottom) * scale;
+    const int firstRow = static_cast<int>(surface->Height() - area.yTop) * scale;
+    const int firstColumn = static_cast<int>(area.xLeft) * scale;
+    cairo_surface_flush(surface->Cairo());
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(picture);
+        return false;
+    }
+    cairo_surface_flush(picture);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int row = 0; row < height; ++row)
+    {
+        std::memcpy(data + std::ptrdiff_t(row) * stride, surface->Row(firstRow + row) + firstColumn,
+                    std::size_t(width) * sizeof(ULONG));
+    }
+    cairo_surface_mark_dirty(picture);
+    const bool written = cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(picture);
+    return written;
+}
+
+} // namespace testkit

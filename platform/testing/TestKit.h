@@ -1,0 +1,98 @@
+// The test kit: a test stands in for the user of the headless driver. It gives
+// input through the same path the desktop's input takes, waits until every
+// window thread has nothing left to do, answers the modal dialogs and file
+// choosers, reads what the desktop would show and saves pictures of windows.
+//
+// Message traces are in testing/MessageTrace.h.
+#pragma once
+
+#include "driver/headless/HeadlessState.h"
+#include "platform/win.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace testkit
+{
+
+// ---- input -----------------------------------------------------------------
+//
+// Mouse positions are in hwnd's own coordinates; the input is given to
+// hwnd's top-level window at that point, so it reaches whatever window lies
+// there, as the user's would. The calls fail (false) for a window that is not
+// within a top-level window. kc: the KC_SHIFT, KC_CTRL and KC_ALT flags held.
+
+// Moves the pointer to the point.
+bool MoveMouse(HWND hwnd, LONG x, LONG y, USHORT kc = 0);
+// Moves the pointer to the point and presses (releases) button 1, 2 or 3.
+bool PressButton(HWND hwnd, LONG x, LONG y, int button = 1, USHORT kc = 0);
+bool ReleaseButton(HWND hwnd, LONG x, LONG y, int button = 1, USHORT kc = 0);
+// Moves there, presses and releases.
+bool Click(HWND hwnd, LONG x, LONG y, int button = 1, USHORT kc = 0);
+// Two clicks in a row: the second press becomes the double click.
+bool DoubleClick(HWND hwnd, LONG x, LONG y, int button = 1, USHORT kc = 0);
+// Turns the wheel at the point by notches (positive away from the user).
+bool Wheel(HWND hwnd, LONG x, LONG y, LONG notches, bool horizontal = false, USHORT kc = 0);
+
+// A virtual key (VK_*) goes down and up again, with the shift-key flags in
+// kcShift (the shift keys themselves are not pressed). Keys that type a
+// character (VK_SPACE, VK_NEWLINE, VK_ENTER, VK_TAB, VK_BACKSPACE, VK_ESC)
+// carry it, as a keyboard's do.
+void Key(USHORT vk, USHORT kcShift = 0);
+void KeyDown(USHORT vk, USHORT kcShift = 0);
+void KeyUp(USHORT vk, USHORT kcShift = 0);
+// A character key goes down and up, e.g. KeyChar(U'c', KC_CTRL).
+void KeyChar(char32_t character, USHORT kcShift = 0);
+// Each character of the UTF-8 text as a key that goes down and up; "\n"
+// presses VK_NEWLINE and "\t" VK_TAB. False (and nothing typed) when the
+// text is not UTF-8.
+bool Type(const char* utf8);
+
+// ---- waiting ---------------------------------------------------------------
+
+// True once every message queue has nothing left to do: no calls sent to it,
+// nothing posted, no input waiting in the system queue, no paint or timer
+// due, and its thread asleep waiting for more; and that holds for two checks
+// in a row. A calling thread with a queue of its own dispatches its messages
+// while it waits. False when it does not come to that within timeoutMs.
+bool WaitIdle(unsigned timeoutMs = 5000);
+// Dispatches every message due on the calling thread (which owns hab's queue)
+// without waiting; a WM_QUIT stays in the queue. The count dispatched.
+int Pump(HAB hab);
+
+// ---- answers ---------------------------------------------------------------
+
+// Answers every modal loop that starts from now on (a dialog, a message box,
+// the file dialog, ...): called on the loop's thread before the loop takes
+// its first message; it may post messages or give input.
+void AnswerModal(std::function<void(HWND dialog, ULONG msgf)> answer);
+// The next modal loop gets WM_COMMAND with the result, as if a button with
+// that id had been pressed.
+void DismissNextDialog(USHORT result);
+// The next file chooser answers this native path; nothing cancels it.
+void AnswerFileDialog(std::optional<std::string> nativePath);
+// Forgets every answer not used yet.
+void ClearAnswers();
+
+// ---- what the desktop shows ------------------------------------------------
+
+// The native window of a top-level window; none when it has none.
+std::optional<platform::driver::headless::NativeRecord> Native(HWND hwndTop);
+std::optional<std::string> NativeTitle(HWND hwndTop);
+bool NativeVisible(HWND hwndTop);
+std::optional<RECTL> NativeRect(HWND hwndTop);
+// The beeps so far: how many, and the last one's frequency and duration.
+platform::driver::headless::BeepRecord Beeps();
+std::optional<std::string> ClipboardText();
+void SetClipboardText(const std::string& text);
+
+// ---- pictures --------------------------------------------------------------
+
+// Brings the drawing of hwnd's top-level window up to date, then writes the
+// part of its backing surface that hwnd covers (device pixels) as a PNG file.
+// False for a window without a drawn surface or when the file cannot be
+// written.
+bool SavePicture(HWND hwnd, const std::string& path);
+
+} // namespace testkit
