@@ -52,3 +52,17 @@ bool IsValidUtf8(std::string_view text)
     }
     return true;
 }
+
+std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
+{
+    if (limit >= text.size())
+    {
+        return text.size();
+    }
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    {
+        --cut;
+    }
+    return cut;
+}

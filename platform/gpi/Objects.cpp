@@ -2,6 +2,7 @@
 #include "gpi/Objects.h"
 
 #include "gpi/Snapshot.h"
+#include "platform/win.h"
 
 #include <algorithm>
 #include <atomic>
@@ -287,6 +288,12 @@ std::optional<LONG> ResolveColor(const PresentationSpace& ps, LONG color, bool f
         return RGB_BLACK;
     default:
         break;
+    }
+    // The system colours stand for their values in either mode.
+    if (color >= SYSCLR_FIRST && color <= SYSCLR_LAST)
+    {
+        const LONG rgb = WinQuerySysColor(HWND_DESKTOP, color, 0);
+        return rgb >= 0 ? std::optional<LONG>(rgb) : std::nullopt;
     }
     if (ps.rgbMode)
     {

@@ -2,6 +2,7 @@
 // resources never hold.
 #include "pm/Resources.h"
 
+#include "platform/codepage.h"
 #include "platform/dos.h"
 #include "pm/WindowManager.h"
 
@@ -24,22 +25,6 @@ std::optional<res::Bytes> FindResource(HMODULE hmod, ULONG type, ULONG id)
 
 namespace
 {
-
-// The longest prefix of at most limit bytes that does not end inside a UTF-8
-// character.
-std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
-{
-    if (limit >= text.size())
-    {
-        return text.size();
-    }
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    {
-        --cut;
-    }
-    return cut;
-}
 
 std::optional<std::string_view> FindString(HMODULE hmod, ULONG id)
 {

@@ -1,4 +1,5 @@
 // Window classes, windows, the window tree, window words and window text.
+#include "platform/codepage.h"
 #include "pm/InputInternal.h"
 #include "pm/NativeWindows.h"
 #include "pm/Paint.h"
@@ -388,22 +389,6 @@ void DestroyTree(HWND hwnd)
 }
 
 // ---- text ------------------------------------------------------------------
-
-// The longest prefix of at most limit bytes that does not end inside a UTF-8
-// character.
-std::size_t CutAtCharacter(const std::string& text, std::size_t limit)
-{
-    if (limit >= text.size())
-    {
-        return text.size();
-    }
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    {
-        --cut;
-    }
-    return cut;
-}
 
 MRESULT SetWindowParams(HWND hwnd, const WNDPARAMS* params)
 {

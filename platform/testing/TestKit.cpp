@@ -145,7 +145,11 @@ bool MoveMouse(HWND hwnd, LONG x, LONG y, USHORT kc)
     return true;
 }
 
-bool PressButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+namespace
+{
+
+// The pointer moves to the point, then the button goes down or up there.
+bool Button(HWND hwnd, LONG x, LONG y, int button, bool down, USHORT kc)
 {
     const TopPoint at = ToTop(hwnd, x, y);
     if (at.top == 0 || button < 1 || button > 3)
@@ -153,20 +157,20 @@ bool PressButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
         return false;
     }
     pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
-    pm::input::MouseButton(at.top, button, true, at.point.x, at.point.y, kc);
+    pm::input::MouseButton(at.top, button, down, at.point.x, at.point.y, kc);
     return true;
+}
+
+} // namespace
+
+bool PressButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
+{
+    return Button(hwnd, x, y, button, true, kc);
 }
 
 bool ReleaseButton(HWND hwnd, LONG x, LONG y, int button, USHORT kc)
 {
-    const TopPoint at = ToTop(hwnd, x, y);
-    if (at.top == 0 || button < 1 || button > 3)
-    {
-        return false;
-    }
-    pm::input::MouseMove(at.top, at.point.x, at.point.y, kc);
-    pm::input::MouseButton(at.top, button, false, at.point.x, at.point.y, kc);
-    return true;
+    return Button(hwnd, x, y, button, false, kc);
 }
 
 bool Click(HWND hwnd, LONG x, LONG y, int button, USHORT kc)

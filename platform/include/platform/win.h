@@ -658,6 +658,8 @@ BOOL WinUpdateWindow(HWND hwnd);
 // System colour indexes lie from -50 to -10; each stands for an RGB value
 // (0xRRGGBB) of the system's look.
 
+inline constexpr LONG SYSCLR_FIRST = -50; // the range of system colour indexes
+inline constexpr LONG SYSCLR_LAST = -10;
 inline constexpr LONG SYSCLR_WINDOW = -10;
 inline constexpr LONG SYSCLR_WINDOWTEXT = -11;
 inline constexpr LONG SYSCLR_WINDOWFRAME = -12;
