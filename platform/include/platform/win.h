@@ -974,3 +974,100 @@ BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
 // The frame-creation flags of a frame, as the template or WinCreateWindow's
 // control data (a ULONG) gave them.
 ULONG WinQueryFrameCreateFlags(HWND hwndFrame);
+
+// ---- message boxes ---------------------------------------------------------
+//
+// A message box is a dialog of the window system: icon, text (word-wrapped;
+// "\n" breaks a line), caption, buttons. It runs its own modal loop
+// (MSGF_MESSAGEBOX) on the calling thread, so any window thread can show
+// one; the owner's top-level window is disabled while it shows. The box's
+// window id is idWindow: its Help button (MB_HELP) sends WM_HELP (mp1 the
+// id) to the box's owner chain, where the help manager finds the panel for
+// that id; F1 does the same. Esc answers MBID_CANCEL where the box has a
+// Cancel button, Enter the default button.
+
+inline constexpr ULONG MB_OK = 0x0000;
+inline constexpr ULONG MB_OKCANCEL = 0x0001;
+inline constexpr ULONG MB_RETRYCANCEL = 0x0002;
+inline constexpr ULONG MB_ABORTRETRYIGNORE = 0x0003;
+inline constexpr ULONG MB_YESNO = 0x0004;
+inline constexpr ULONG MB_YESNOCANCEL = 0x0005;
+inline constexpr ULONG MB_CANCEL = 0x0006;
+inline constexpr ULONG MB_ENTER = 0x0007;
+inline constexpr ULONG MB_ENTERCANCEL = 0x0008;
+inline constexpr ULONG MB_BUTTONMASK = 0x000F;
+
+inline constexpr ULONG MB_NOICON = 0x0000;
+inline constexpr ULONG MB_ICONQUESTION = 0x0010;
+inline constexpr ULONG MB_WARNING = 0x0020;
+inline constexpr ULONG MB_ICONEXCLAMATION = MB_WARNING;
+inline constexpr ULONG MB_INFORMATION = 0x0030;
+inline constexpr ULONG MB_ICONASTERISK = MB_INFORMATION;
+inline constexpr ULONG MB_ERROR = 0x0040;
+inline constexpr ULONG MB_ICONHAND = MB_ERROR;
+inline constexpr ULONG MB_ICONMASK = 0x0070;
+
+inline constexpr ULONG MB_DEFBUTTON1 = 0x0000;
+inline constexpr ULONG MB_DEFBUTTON2 = 0x0100;
+inline constexpr ULONG MB_DEFBUTTON3 = 0x0200;
+inline constexpr ULONG MB_APPLMODAL = 0x0000;
+inline constexpr ULONG MB_SYSTEMMODAL = 0x1000;
+inline constexpr ULONG MB_HELP = 0x2000;
+inline constexpr ULONG MB_MOVEABLE = 0x4000;
+
+inline constexpr USHORT MBID_OK = 1;
+inline constexpr USHORT MBID_CANCEL = 2;
+inline constexpr USHORT MBID_ABORT = 3;
+inline constexpr USHORT MBID_RETRY = 4;
+inline constexpr USHORT MBID_IGNORE = 5;
+inline constexpr USHORT MBID_YES = 6;
+inline constexpr USHORT MBID_NO = 7;
+inline constexpr USHORT MBID_HELP = 8;
+inline constexpr USHORT MBID_ENTER = 9;
+inline constexpr USHORT MBID_ERROR = 0xFFFF;
+
+// The button pressed (MBID_*); MBID_ERROR when the box could not be shown
+// (no message queue on the calling thread, a bad style).
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);
+
+// ---- window positions in the profile ---------------------------------------
+//
+// WinStoreWindowPos keeps a frame's position, size, state (minimized,
+// maximized) and presentation parameters in the user profile under the
+// application and key names; WinRestoreWindowPos puts them back (a position
+// that would leave the window off the screen is moved onto it). FALSE when
+// nothing is stored or the profile cannot be written.
+BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd);
+BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd);
+
+// ---- the Window List -------------------------------------------------------
+
+using HSWITCH = LHANDLE;
+using HPROGRAM = LHANDLE;
+
+inline constexpr ULONG MAXNAMEL = 60;
+inline constexpr USHORT SWL_INVISIBLE = 0x01;
+inline constexpr USHORT SWL_GRAYED = 0x02;
+inline constexpr USHORT SWL_VISIBLE = 0x04;
+inline constexpr USHORT SWL_NOTJUMPABLE = 0x01;
+inline constexpr USHORT SWL_JUMPABLE = 0x02;
+
+struct SWCNTRL
+{
+    HWND hwnd;
+    HWND hwndIcon;
+    HPROGRAM hprog;
+    PID idProcess;
+    ULONG idSession;
+    ULONG uchVisibility;
+    ULONG fbJump;
+    CHAR szSwtitle[MAXNAMEL + 4];
+    ULONG bProgType;
+};
+using PSWCNTRL = SWCNTRL*;
+
+// The entry of a window in the desktop's list of running programs (the
+// driver shows its title for the window); 0 on failure.
+HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl);
+ULONG WinRemoveSwitchEntry(HSWITCH hsw);

@@ -1,0 +1,1 @@
+// Window descriptors and dialog loading.

@@ -1,0 +1,7 @@
+#include "shell/Application.h"
+
+Application* GetApplication()
+{
+    static Application application{};
+    return &application;
+}
