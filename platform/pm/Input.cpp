@@ -9,6 +9,7 @@
 
 #include "driver/Driver.h"
 #include "gpi/Pointer.h"
+#include "hm/HelpManager.h"
 #include "platform/codepage.h"
 #include "pm/InputInternal.h"
 #include "pm/WindowManager.h"
@@ -702,7 +703,11 @@ bool TakeInput(Queue& queue, HWND hwndFilter, ULONG first, ULONG last, bool remo
             return false;
         }
         const Event& event = *next.event;
-        if (event.kind == EventKind::Key)
+        if (event.kind == EventKind::Key && hm::IsHelpKeyDown(event.mp1, event.mp2))
+        {
+            hm::PostHelpKey(next.taker);
+        }
+        else if (event.kind == EventKind::Key)
         {
             POINTL pointer{0, 0};
             WinQueryPointerPos(HWND_DESKTOP, &pointer);

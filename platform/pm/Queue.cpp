@@ -2,6 +2,7 @@
 #include "dos/Threads.h"
 #include "pm/Trace.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/Controls.h"
 
 #include <algorithm>
 #include <exception>
@@ -600,6 +601,7 @@ HAB WinInitialize(ULONG /*flOptions*/)
     {
         return tThread.anchor->handle;
     }
+    controls::RegisterClasses();
     auto anchor = std::make_shared<AnchorBlock>();
     anchor->tid = dosthread::CurrentId();
     anchor->handle = AnchorBlocks().Add(anchor);

@@ -1,4 +1,5 @@
 // Window classes, windows, the window tree, window words and window text.
+#include "hm/HelpManager.h"
 #include "platform/codepage.h"
 #include "pm/InputInternal.h"
 #include "pm/NativeWindows.h"
@@ -738,6 +739,8 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return nullptr;
     case WM_CONTROLPOINTER:
         return mp2;
+    case WM_HELP:
+        return hm::HelpRequested(hwnd, mp1, mp2);
     case WM_PAINT:
         PaintByDefault(hwnd);
         return nullptr;

@@ -12,7 +12,9 @@
 #include <cairo.h>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testkit
@@ -286,9 +288,127 @@ bool WaitIdle(unsigned timeoutMs)
 
 // ---- answers ---------------------------------------------------------------
 
+namespace
+{
+
+using BoxAnswer = std::function<USHORT(const MessageBoxShown&)>;
+using ModalAnswer = std::function<void(HWND dialog, ULONG msgf)>;
+
+// The kit's standing answers and the message boxes seen; the headless
+// driver's standing answer hands each modal loop to the one that fits.
+struct Answers
+{
+    std::mutex mutex;
+    ModalAnswer modal;
+    BoxAnswer boxes;
+    std::vector<MessageBoxShown> shown;
+};
+
+Answers& KitAnswers()
+{
+    static auto* answers = new Answers;
+    return *answers;
+}
+
+void RecordBox(const MessageBoxShown& box)
+{
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    answers.shown.push_back(box);
+}
+
+const bool kRecordingBoxes = (pm::msgbox::SetObserver(RecordBox), true);
+
+std::optional<MessageBoxShown> ShownBox(HWND frame)
+{
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    for (auto it = answers.shown.rbegin(); it != answers.shown.rend(); ++it)
+    {
+        if (it->hwnd == frame)
+        {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+void AnswerBox(HWND frame, const BoxAnswer& answer)
+{
+    const std::optional<MessageBoxShown> box = ShownBox(frame);
+    const USHORT id = box ? answer(*box) : 0;
+    if (id == 0)
+    {
+        return;
+    }
+    const bool offered =
+        std::find(box->buttons.begin(), box->buttons.end(), id) != box->buttons.end();
+    const HWND button = WinWindowFromID(WinWindowFromID(frame, FID_CLIENT), id);
+    RECTL rect{};
+    if (!offered || button == 0 || WinQueryWindowRect(button, &rect) == FALSE)
+    {
+        WinDismissDlg(frame, MBID_ERROR);
+        return;
+    }
+    Click(button, rect.xRight / 2, rect.yTop / 2);
+}
+
+void AnswerLoop(HWND hwnd, ULONG msgf)
+{
+    ModalAnswer modal;
+    BoxAnswer boxes;
+    {
+        Answers& answers = KitAnswers();
+        std::lock_guard lock(answers.mutex);
+        modal = answers.modal;
+        boxes = answers.boxes;
+    }
+    if (msgf == MSGF_MESSAGEBOX && boxes)
+    {
+        AnswerBox(hwnd, boxes);
+    }
+    else if (modal)
+    {
+        modal(hwnd, msgf);
+    }
+}
+
+// Called with the kit's lock held.
+void InstallAnswers(const Answers& answers)
+{
+    headless::SetModalAnswer(answers.modal || answers.boxes ? AnswerLoop : ModalAnswer());
+}
+
+} // namespace
+
 void AnswerModal(std::function<void(HWND dialog, ULONG msgf)> answer)
 {
-    headless::SetModalAnswer(std::move(answer));
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    answers.modal = std::move(answer);
+    InstallAnswers(answers);
+}
+
+void AnswerMessageBoxes(std::function<USHORT(const MessageBoxShown&)> answer)
+{
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    answers.boxes = std::move(answer);
+    InstallAnswers(answers);
+}
+
+std::vector<MessageBoxShown> MessageBoxesShown()
+{
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    return answers.shown;
+}
+
+void ForgetMessageBoxes()
+{
+    Answers& answers = KitAnswers();
+    std::lock_guard lock(answers.mutex);
+    answers.shown.clear();
 }
 
 void DismissNextDialog(USHORT result)
@@ -307,6 +427,15 @@ void AnswerFileDialog(std::optional<std::string> nativePath)
 
 void ClearAnswers()
 {
+    ModalAnswer modal;
+    BoxAnswer boxes;
+    {
+        Answers& answers = KitAnswers();
+        std::lock_guard lock(answers.mutex);
+        modal = std::exchange(answers.modal, {});
+        boxes = std::exchange(answers.boxes, {});
+    }
+    // The answers' captures are released outside the lock.
     headless::ClearAnswers();
 }
 

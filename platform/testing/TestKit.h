@@ -8,10 +8,12 @@
 
 #include "driver/headless/HeadlessState.h"
 #include "platform/win.h"
+#include "pm/controls/MessageBox.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testkit
 {
@@ -74,6 +76,24 @@ void DismissNextDialog(USHORT result);
 void AnswerFileDialog(std::optional<std::string> nativePath);
 // Forgets every answer not used yet.
 void ClearAnswers();
+
+// ---- message boxes ---------------------------------------------------------
+
+// What a message box showed: its frame (hwnd), the owner the caller gave,
+// text, caption, style, window id, its buttons (MBID_ ids, left to right)
+// and its default button.
+using MessageBoxShown = pm::msgbox::Shown;
+
+// Answers every message box from now on, before AnswerModal's answer: the
+// function names the button (MBID_) to press, and the kit clicks it with
+// the mouse as a user would (Help shows help and leaves the box open); 0
+// leaves the box to the test. An id the box has no button for ends the box
+// with MBID_ERROR, so that the test sees the mistake instead of hanging. An
+// empty function answers none.
+void AnswerMessageBoxes(std::function<USHORT(const MessageBoxShown&)> answer);
+// The message boxes shown since the start or ForgetMessageBoxes, oldest first.
+std::vector<MessageBoxShown> MessageBoxesShown();
+void ForgetMessageBoxes();
 
 // ---- what the desktop shows ------------------------------------------------
 

@@ -279,10 +279,10 @@ TEST_F(InputTest, KeysBecomeCharMessages)
          {{KC_CHAR | once, 0xD83D}, {KC_CHAR | once, 0xDE00}}},
         {"a lone surrogate is no character",
          0,
-         VK_F1,
+         VK_F2,
          0xD800,
          0,
-         {{KC_VIRTUALKEY | once, ULONG(VK_F1) << 16}}},
+         {{KC_VIRTUALKEY | once, ULONG(VK_F2) << 16}}},
     };
     const HWND top = Make(HWND_DESKTOP, 0, 0, 100, 100);
     ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, top));

@@ -9,7 +9,7 @@
 
 // ---- buttons (WC_BUTTON) ---------------------------------------------------
 
-// Clicks the button as the user would: mp1 TRUE only shows the press.
+// Clicks the button as the user would, whatever mp1 holds.
 inline constexpr ULONG BM_CLICK = 0x0120;
 inline constexpr ULONG BM_QUERYCHECKINDEX = 0x0121;
 inline constexpr ULONG BM_QUERYHILITE = 0x0122;
