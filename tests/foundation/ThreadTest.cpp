@@ -88,6 +88,8 @@ std::atomic<bool> gUnwound{false};
 std::atomic<bool> gHadQueue{false};
 std::atomic<HWND> gDescWindow{0};
 std::atomic<bool> gDescListed{false};
+// The heap descriptor of ListDescriptorsThenEnd, which never returns to free it.
+std::atomic<WindowDesc*> gHeapDesc{nullptr};
 
 std::binary_semaphore gReady(0);
 std::atomic<bool> gSawQuit{false};
@@ -140,6 +142,7 @@ void ListDescriptorsThenEnd()
 {
     auto* onHeap = new WindowDesc;
     onHeap->hwnd = gDescWindow.load();
+    gHeapDesc = onHeap;
     WindowDesc onStack;
     onStack.hwnd = gDescWindow.load();
     gDescListed = FindDescByWindow(gDescWindow.load()) != nullptr;
@@ -500,6 +503,7 @@ TEST_F(ThreadTest, DescriptorsOfTheThreadGoWithItsEnd)
     EXPECT_EQ(FindDescByWindow(named), nullptr);
     EXPECT_NE(FindDescByWindow(notify_), nullptr);
     ASSERT_EQ(gEnds.size(), 1u);
+    delete gHeapDesc.exchange(nullptr);
     WinDestroyWindow(named);
 }
 

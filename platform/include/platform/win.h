@@ -286,6 +286,20 @@ inline constexpr ULONG WM_NEXTMENU = 0x0055;
 inline constexpr ULONG WM_DRAWITEM = 0x0056;
 inline constexpr ULONG WM_MEASUREITEM = 0x0057;
 
+// What WM_DRAWITEM (mp2) asks the owner to draw; TRUE when it drew it.
+struct OWNERITEM
+{
+    HWND hwnd;
+    HPS hps;
+    ULONG fsState;
+    ULONG fsAttribute;
+    ULONG fsStateOld;
+    ULONG fsAttributeOld;
+    RECTL rclItem;
+    LONG idItem;
+    ULONG hItem;
+};
+
 inline constexpr ULONG WM_FLASHWINDOW = 0x0060;
 inline constexpr ULONG WM_FORMATFRAME = 0x0061;
 inline constexpr ULONG WM_UPDATEFRAME = 0x0062;

@@ -5,10 +5,22 @@
 
 namespace pm::controls
 {
+namespace
+{
+
+// One line per class.
+bool RegisterEach()
+{
+    bool all = true;
+    all = button::RegisterClass() && all;
+    return all;
+}
+
+} // namespace
 
 void RegisterClasses()
 {
-    static const bool registered = button::RegisterClass();
+    static const bool registered = RegisterEach();
     (void)registered;
 }
 
