@@ -10,6 +10,9 @@ namespace
 
 GraphicEntry* gGraphics = nullptr;
 
+// The side of an icon as WinDrawPointer draws it, in logical pixels.
+constexpr ULONG kIconSide = 32;
+
 class GraphicLock
 {
 public:
@@ -133,10 +136,11 @@ LHANDLE LoadHandle(USHORT type, ULONG id, HMODULE module)
     case GRAPHIC_SYSICON:
     case GRAPHIC_SYSPOINTER:
         return WinQuerySysPointer(HWND_DESKTOP, static_cast<LONG>(id), TRUE);
+    case GRAPHIC_BITMAP:
+        return LoadBitmapResource(module, id);
     case GRAPHIC_SYSBITMAP:
         return WinGetSysBitmap(HWND_DESKTOP, id);
     default:
-        // Bitmaps of the resources come with the control classes.
         return 0;
     }
 }
@@ -254,4 +258,32 @@ LHANDLE GraphicHandle(const GraphicRef& graphic)
 USHORT GraphicType(const GraphicRef& graphic)
 {
     return graphic.Entry() != nullptr ? graphic.Entry()->type : 0;
+}
+
+HBITMAP LoadBitmapResource(HMODULE module, ULONG id)
+{
+    const HPOINTER picture = WinLoadPointer(HWND_DESKTOP, module, id);
+    if (picture == 0)
+    {
+        return 0;
+    }
+    HBITMAP bitmap = 0;
+    if (const HPS hps = WinGetScreenPS(HWND_DESKTOP))
+    {
+        const BITMAPINFOHEADER2 header{sizeof(BITMAPINFOHEADER2), kIconSide, kIconSide, 1, 32};
+        bitmap = GpiCreateBitmap(hps, &header, 0, nullptr, nullptr);
+        if (bitmap != 0 && GpiSetBitmap(hps, bitmap) != HBM_ERROR)
+        {
+            WinDrawPointer(hps, 0, 0, picture, DP_NORMAL);
+            GpiSetBitmap(hps, 0);
+        }
+        else if (bitmap != 0)
+        {
+            GpiDeleteBitmap(bitmap);
+            bitmap = 0;
+        }
+        WinReleasePS(hps);
+    }
+    WinDestroyPointer(picture);
+    return bitmap;
 }

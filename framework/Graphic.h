@@ -48,3 +48,9 @@ bool AddRefGraphicHandle(LHANDLE handle);
 
 LHANDLE GraphicHandle(const GraphicRef& graphic);
 USHORT GraphicType(const GraphicRef& graphic);
+
+// The bitmap resource id of the module (0: the executable) at its natural
+// size, made for the screen; 0 when the module has none. The resource set
+// keeps every picture as a pointer resource, so the bitmap of an id is the
+// picture of that pointer resource at the size icons are drawn at (32 x 32).
+HBITMAP LoadBitmapResource(HMODULE module, ULONG id);

@@ -31,6 +31,9 @@ struct NativeStyle
 {
     ULONG frameFlags = 0;
     HWND owner = 0;
+    // A popup (a drop-down list): no decorations, never activated, placed
+    // exactly where the window manager puts it, above its owner.
+    bool popup = false;
 };
 
 // A request for the file chooser (WinFileDlg).

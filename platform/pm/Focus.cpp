@@ -103,7 +103,7 @@ BOOL WinSetFocus(HWND /*hwndDesktop*/, HWND hwndSetFocus)
         SetError(PMERR_INVALID_HWND);
         return FALSE;
     }
-    const HWND newActive = newFocus != 0 ? TopLevelOf(newFocus) : 0;
+    const HWND newActive = newFocus != 0 ? ActivatableTopLevelOf(newFocus) : 0;
     HWND oldFocus = 0;
     HWND oldActive = 0;
     unsigned long generation = 0;
@@ -174,7 +174,7 @@ HWND WinQueryFocus(HWND /*hwndDesktop*/)
 
 BOOL WinSetActiveWindow(HWND /*hwndDesktop*/, HWND hwnd)
 {
-    const HWND top = TopLevelOf(Resolve(hwnd));
+    const HWND top = ActivatableTopLevelOf(Resolve(hwnd));
     if (top == 0)
     {
         SetError(PMERR_INVALID_HWND);

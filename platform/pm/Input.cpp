@@ -12,6 +12,7 @@
 #include "hm/HelpManager.h"
 #include "platform/codepage.h"
 #include "pm/InputInternal.h"
+#include "pm/NativeWindows.h"
 #include "pm/WindowManager.h"
 
 #include <algorithm>
@@ -592,10 +593,12 @@ Target HitTarget(const Event& event)
     return {};
 }
 
-// A press on a top-level window that is not active activates it first.
+// A press on a top-level window that is not active activates it first; a
+// press on a popup leaves the activation where it is.
 void ActivateOnClick(HWND top)
 {
-    if (WinQueryActiveWindow(HWND_DESKTOP) != top && IsDesktopChild(top) && WinIsWindowEnabled(top))
+    if (WinQueryActiveWindow(HWND_DESKTOP) != top && IsDesktopChild(top) && !IsPopup(top) &&
+        WinIsWindowEnabled(top))
     {
         WinSetActiveWindow(HWND_DESKTOP, top);
     }

@@ -19,6 +19,7 @@ struct NativeFacts
     HWND owner = 0; // the owner's window that is a child of the desktop
     RECTL screen{0, 0, 0, 0};
     bool visible = false;
+    bool popup = false;
     std::string title;
 };
 
@@ -54,6 +55,7 @@ std::optional<NativeFacts> Facts(HWND hwnd)
     }
     facts.screen = RECTL{window->x, window->y, window->x + window->cx, window->y + window->cy};
     facts.visible = (window->style & WS_VISIBLE) != 0;
+    facts.popup = window->popup;
     facts.title = window->text;
     return facts;
 }
@@ -75,7 +77,8 @@ void CreateNativeWindow(HWND hwnd, ULONG frameFlags)
         return;
     }
     platform::driver::Driver& driver = platform::driver::Current();
-    driver.CreateNative(facts->handle, platform::driver::NativeStyle{frameFlags, facts->owner});
+    driver.CreateNative(facts->handle,
+                        platform::driver::NativeStyle{frameFlags, facts->owner, facts->popup});
     driver.SetTitle(facts->handle, facts->title);
     driver.Place(facts->handle, facts->screen);
 }
@@ -115,8 +118,46 @@ void RestyleNativeWindow(HWND hwnd)
     {
         const ULONG frameFlags = WinQueryFrameCreateFlags(facts->handle);
         platform::driver::Current().SetStyle(
-            facts->handle, platform::driver::NativeStyle{frameFlags, facts->owner});
+            facts->handle, platform::driver::NativeStyle{frameFlags, facts->owner, facts->popup});
     }
+}
+
+void SetPopup(HWND hwnd, bool popup)
+{
+    {
+        std::lock_guard lock(TreeLock());
+        std::shared_ptr<Window> window = FindWindow(hwnd);
+        if (!window || window->popup == popup)
+        {
+            return;
+        }
+        window->popup = popup;
+    }
+    RestyleNativeWindow(hwnd);
+}
+
+bool IsPopup(HWND hwnd)
+{
+    std::lock_guard lock(TreeLock());
+    std::shared_ptr<Window> window = FindWindow(hwnd);
+    return window && window->popup;
+}
+
+HWND ActivatableTopLevelOf(HWND hwnd)
+{
+    const HWND top = TopLevelOf(hwnd);
+    HWND at = top;
+    // Popups may own popups; a chain that never leaves them keeps its own top.
+    for (int depth = 0; at != 0 && IsPopup(at) && IsNativeWindow(at); ++depth)
+    {
+        if (depth == 8)
+        {
+            return top;
+        }
+        const HWND owner = WinQueryWindow(at, QW_OWNER);
+        at = owner != 0 ? TopLevelOf(owner) : 0;
+    }
+    return at != 0 ? at : top;
 }
 
 } // namespace pm

@@ -24,4 +24,14 @@ void SetNativeTitle(HWND hwnd, const char* title);
 // The native window takes the window's frame flags and owner anew.
 void RestyleNativeWindow(HWND hwnd);
 
+// Marks a window as a popup (a drop-down list): whenever it is a child of the
+// desktop, its native window has no decorations, and it never becomes the
+// active window; the focus inside it leaves its owner's top-level window
+// active. The mark stays when the window changes parents.
+void SetPopup(HWND hwnd, bool popup);
+bool IsPopup(HWND hwnd);
+// The top-level window that is active while hwnd has the focus: hwnd's
+// top-level window, or for a popup the one of its owner; 0 for none.
+HWND ActivatableTopLevelOf(HWND hwnd);
+
 } // namespace pm

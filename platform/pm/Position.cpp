@@ -579,7 +579,6 @@ BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL /*fClient*/)
 
 LONG WinQuerySysValue(HWND /*hwndDesktop*/, LONG iSysValue)
 {
-    const LONG scale = platform::gpi::DisplayScale() >= 2 ? 2 : 1;
     switch (iSysValue)
     {
     case SV_CXSCREEN:
@@ -590,7 +589,9 @@ LONG WinQuerySysValue(HWND /*hwndDesktop*/, LONG iSysValue)
     case SV_CYICON:
     case SV_CXPOINTER:
     case SV_CYPOINTER:
-        return 32 * scale;
+        // Like every other size, in logical pixels: the size WinDrawPointer
+        // draws at, whatever the display scale picks of the images.
+        return 32;
     case SV_CXBORDER:
     case SV_CYBORDER:
         return 1;

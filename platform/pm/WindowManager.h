@@ -130,6 +130,7 @@ struct Window
     std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
     Clock::time_point lastPaint{};
     bool destroying = false;
+    bool popup = false; // as a child of the desktop, a popup (see NativeWindows.h)
 };
 
 // ---- shared state ----------------------------------------------------------

@@ -329,7 +329,7 @@ TEST_F(PositionTest, DesktopIsTheScreen)
     EXPECT_EQ(rect.xRight, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
     EXPECT_EQ(rect.yTop, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
     EXPECT_GT(rect.xRight, 0);
-    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXICON) % 32, 0);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXICON), 32);
     EXPECT_FALSE(WinSetWindowPos(HWND_DESKTOP, 0, 0, 0, 1, 1, SWP_SIZE));
 }
 

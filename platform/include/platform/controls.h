@@ -101,8 +101,8 @@ inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
 // text; answers the new item's index, LIT_ERROR or LIT_MEMERROR.
 inline constexpr ULONG LM_INSERTITEM = 0x0161;
 inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
-inline constexpr ULONG LM_DELETEITEM = 0x0163;    // answers the items left
-inline constexpr ULONG LM_SELECTITEM = 0x0164;    // mp1 index or LIT_NONE (all off), mp2 TRUE/FALSE
+inline constexpr ULONG LM_DELETEITEM = 0x0163; // answers the items left
+inline constexpr ULONG LM_SELECTITEM = 0x0164; // mp1 index or LIT_NONE (all off), mp2 TRUE/FALSE
 inline constexpr ULONG LM_QUERYSELECTION = 0x0165; // mp1 LIT_FIRST or the index after which
 inline constexpr ULONG LM_SETITEMTEXT = 0x0166;
 inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;
@@ -150,7 +150,7 @@ inline constexpr USHORT CBID_EDIT = 0x029B;
 
 inline constexpr USHORT CBN_EFCHANGE = 1;
 inline constexpr USHORT CBN_EFSCROLL = 2;
-inline constexpr USHORT CBN_MEMBER = 3;
+inline constexpr USHORT CBN_MEMERROR = 3; // the entry field ran out of memory
 inline constexpr USHORT CBN_LBSELECT = 4; // the selection of the list moved
 inline constexpr USHORT CBN_LBSCROLL = 5;
 inline constexpr USHORT CBN_SHOWLIST = 6; // the list is about to open

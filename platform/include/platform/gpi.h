@@ -84,6 +84,8 @@ LONG GpiQueryColor(HPS hps);
 BOOL GpiSetBackColor(HPS hps, LONG lColor);
 LONG GpiQueryBackColor(HPS hps);
 // The RGB value a colour of the presentation space stands for; -1 on error.
+// Every colour is realized exactly, so LCOLOPT_REALIZED changes nothing.
+inline constexpr ULONG LCOLOPT_REALIZED = 0x0001;
 LONG GpiQueryRGBColor(HPS hps, ULONG flOptions, LONG lColor);
 
 // The background mix decides what happens to the pixels of a pattern, a text

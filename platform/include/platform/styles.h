@@ -290,3 +290,17 @@ struct ENTRYFDATA
     USHORT ichMinSel;
     USHORT ichMaxSel;
 };
+
+// Button control data (mp1 of a button's WM_CREATE): its own size (10), the
+// check state, the pressed state and, for BS_ICON or BS_BITMAP, the image
+// (HPOINTER or HBITMAP) to show, which stays the creator's.
+#pragma pack(push, 2)
+struct BTNCDATA
+{
+    USHORT cb;
+    USHORT fsCheckState;
+    USHORT fsHiliteState;
+    LHANDLE hImage;
+};
+#pragma pack(pop)
+static_assert(sizeof(BTNCDATA) == 10);

@@ -2,6 +2,12 @@
 #include "pm/controls/Controls.h"
 
 #include "pm/controls/Button.h"
+#include "pm/controls/ComboBox.h"
+#include "pm/controls/EntryField.h"
+#include "pm/controls/ListBox.h"
+#include "pm/controls/ScrollBar.h"
+#include "pm/controls/SpinButton.h"
+#include "pm/controls/Static.h"
 
 namespace pm::controls
 {
@@ -12,7 +18,13 @@ namespace
 bool RegisterEach()
 {
     bool all = true;
+    all = statics::RegisterClass() && all;
     all = button::RegisterClass() && all;
+    all = entryfield::RegisterClass() && all;
+    all = scrollbar::RegisterClass() && all;
+    all = listbox::RegisterClass() && all;
+    all = combobox::RegisterClass() && all;
+    all = spinbutton::RegisterClass() && all;
     return all;
 }
 

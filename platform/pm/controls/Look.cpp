@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <glib.h>
+#include <optional>
+#include <string>
 
 namespace pm::look
 {
@@ -133,6 +136,45 @@ void DrawFocusFrame(HPS hps, const RECTL& rect, LONG color)
     GpiBox(hps, DRO_OUTLINE, &opposite, 0, 0);
     GpiSetLineType(hps, lineType);
     GpiSetColor(hps, previous);
+}
+
+namespace
+{
+
+// The character after the first single "~" of the text.
+std::optional<gunichar> Mnemonic(const std::string& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] != '~')
+        {
+            continue;
+        }
+        if (text[i + 1] == '~')
+        {
+            ++i;
+            continue;
+        }
+        const gunichar character =
+            g_utf8_get_char_validated(text.data() + i + 1, gssize(text.size() - i - 1));
+        if (character == gunichar(-1) || character == gunichar(-2))
+        {
+            return std::nullopt;
+        }
+        return character;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool MatchesMnemonic(HWND hwnd, USHORT character)
+{
+    std::string text(std::size_t(WinQueryWindowTextLength(hwnd)) + 1, '\0');
+    text.resize(std::size_t(WinQueryWindowText(hwnd, LONG(text.size()), text.data())));
+    const std::optional<gunichar> mnemonic = Mnemonic(text);
+    return mnemonic && character != 0 &&
+           g_unichar_tolower(*mnemonic) == g_unichar_tolower(gunichar(character));
 }
 
 } // namespace pm::look

@@ -49,4 +49,8 @@ RECTL DrawButtonFace(HPS hps, const RECTL& rect, const ButtonColors& colors, Fac
 // The dotted frame of the focus just inside rect.
 void DrawFocusFrame(HPS hps, const RECTL& rect, LONG color);
 
+// Whether character is the mnemonic of hwnd's window text, the character
+// after its first single "~" ("~~" stands for a "~"), in any case.
+bool MatchesMnemonic(HWND hwnd, USHORT character);
+
 } // namespace pm::look

@@ -1,0 +1,28 @@
+// The list-box class GUILISTBOX and the list-box operations on window
+// descriptors.
+#pragma once
+
+#include "foundation/String.h"
+#include "framework/WindowDesc.h"
+#include "platform/win.h"
+
+inline constexpr PCSZ kGuiListBoxClass = "GUILISTBOX";
+
+// Registers GUILISTBOX on the anchor block; the WinRegisterClass result.
+BOOL RegisterGuiListBox(HAB hab);
+
+// The list properties that list boxes and combination boxes share: 15 the
+// item count, 16 the first selected index (both get only), 17 the top index.
+// False for any other property.
+bool GetListProperty(HWND hwnd, USHORT property, MRESULT& answer);
+bool SetListProperty(HWND hwnd, USHORT property, MPARAM value);
+
+// These send to the descriptor's window as it is. Indexes are 16-bit, with
+// LIT_END to append and LIT_SORTASCENDING or LIT_SORTDESCENDING to sort in;
+// a null String is the empty text.
+SHORT InsertListItem(const WindowDesc& desc, SHORT index, const String& text);
+BOOL SelectListItem(const WindowDesc& desc, SHORT index, BOOL select);
+// The count of the items left.
+SHORT DeleteListItem(const WindowDesc& desc, SHORT index);
+// The null String when the item has no text or does not exist.
+String QueryListItemText(const WindowDesc& desc, SHORT index);
