@@ -2,14 +2,15 @@
 
 #include "framework/GuiButton.h"
 #include "framework/GuiComboBox.h"
+#include "framework/GuiContainer.h"
 #include "framework/GuiEntryField.h"
 #include "framework/GuiListBox.h"
+#include "framework/GuiNotebook.h"
 #include "framework/GuiSpinButton.h"
 #include "framework/GuiStatic.h"
 #include "framework/PicButton.h"
 
-// The classes are registered in this order, one line each; GUICONTAINER
-// and GUINOTEBOOK join between GUISPINBUTTON and GUIPICBUTTON.
+// The classes are registered in this order, one line each.
 bool RegisterFrameworkClasses(HAB hab)
 {
     bool all = true;
@@ -19,6 +20,8 @@ bool RegisterFrameworkClasses(HAB hab)
     all = RegisterGuiComboBox(hab) && all;
     all = RegisterGuiStatic(hab) && all;
     all = RegisterGuiSpinButton(hab) && all;
+    all = RegisterGuiContainer(hab) && all;
+    all = RegisterGuiNotebook(hab) && all;
     all = RegisterPicButton(hab) && all;
     return all;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -831,6 +832,58 @@ TEST_F(ComboBoxTest, PictureOfTheStyles)
             testkit::SavePicture(list, ::testing::TempDir() + "tandrel-comboboxes-list" + suffix));
         WinDestroyWindow(top);
         EXPECT_TRUE(testkit::WaitIdle());
+    }
+    platform::gpi::SetDisplayScale(displayScale);
+}
+
+TEST_F(ComboBoxTest, ZzProbe)
+{
+    const int displayScale = platform::gpi::DisplayScale();
+    for (int scale : {1, 2})
+    {
+        platform::gpi::SetDisplayScale(scale);
+        const HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 640, nullptr);
+        WinShowWindow(dialog, TRUE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        for (USHORT id : {642, 643})
+        {
+            const HWND c = WinWindowFromID(dialog, id);
+            const SWP a = Position(c), f = Position(Field(c)), l = Position(List(c));
+            printf("scale %d id %d combo %d,%d %dx%d field %d,%d %dx%d list %d,%d %dx%d\n", scale, int(id),
+                   int(a.x), int(a.y), int(a.cx), int(a.cy), int(f.x), int(f.y), int(f.cx), int(f.cy), int(l.x), int(l.y), int(l.cx), int(l.cy));
+        }
+        for (USHORT id : {642, 643})
+        {
+            const HWND l = List(WinWindowFromID(dialog, id));
+            printf("list vis %d style %08x\n", int(WinIsWindowVisible(l)), unsigned(WinQueryWindowULong(l, QWL_STYLE)));
+            const HENUM e = WinBeginEnumWindows(l);
+            for (HWND k = WinGetNextWindow(e); k != 0; k = WinGetNextWindow(e))
+            {
+                const SWP q = Position(k);
+                printf("  child id %d vis %d style %08x %d,%d %dx%d\n", int(WinQueryWindowUShort(k, QWS_ID)), int(WinIsWindowVisible(k)), unsigned(WinQueryWindowULong(k, QWL_STYLE)), int(q.x), int(q.y), int(q.cx), int(q.cy));
+            }
+            WinEndEnumWindows(e);
+        }
+        std::map<ULONG, char> names;
+        for (LONG y = 192; y >= 136; --y)
+        {
+            std::string row;
+            for (LONG x = 48; x < 176; ++x)
+            {
+                const ULONG px = pm::BackingPixel(dialog, x, y).value_or(0) & 0xFFFFFF;
+                auto it = names.find(px);
+                if (it == names.end())
+                {
+                    it = names.emplace(px, char('a' + names.size())).first;
+                }
+                row += it->second;
+            }
+            printf("%3d %s\n", int(y), row.c_str());
+        }
+        for (auto [c, n] : names) printf("%c=%06x ", n, unsigned(c));
+        printf("\n");
+        testkit::SavePicture(dialog, "/tmp/hi-probe-x" + std::to_string(scale) + ".png");
+        WinDestroyWindow(dialog);
     }
     platform::gpi::SetDisplayScale(displayScale);
 }

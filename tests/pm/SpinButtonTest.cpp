@@ -36,6 +36,16 @@ struct Note
 };
 
 std::vector<Note> gNotes;
+// When set, the owner answers an arrow by moving the value itself by this much.
+LONG gOwnersStep = 0;
+
+void StepByTheOwner(HWND spin, USHORT code)
+{
+    LONG value = 0;
+    WinSendMsg(spin, SPBM_QUERYVALUE, MPFROMP(&value), MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+    const LONG step = code == SPBN_UPARROW ? gOwnersStep : -gOwnersStep;
+    WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(value + step), nullptr);
+}
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -43,6 +53,11 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
     case WM_CONTROL:
         gNotes.push_back({HWNDFROMMP(mp2), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+        if (gOwnersStep != 0 &&
+            (SHORT2FROMMP(mp1) == SPBN_UPARROW || SHORT2FROMMP(mp1) == SPBN_DOWNARROW))
+        {
+            StepByTheOwner(HWNDFROMMP(mp2), SHORT2FROMMP(mp1));
+        }
         return nullptr;
     case WM_PAINT:
     {
@@ -76,9 +91,11 @@ protected:
                                  HWND_TOP, 0, nullptr, nullptr);
         ASSERT_NE(owner_, 0u);
         gNotes.clear();
+        gOwnersStep = 0;
     }
     void TearDown() override
     {
+        gOwnersStep = 0;
         WinDestroyWindow(owner_);
         WinSetFocus(HWND_DESKTOP, 0);
         PmFixture::TearDown();
@@ -537,6 +554,28 @@ TEST_F(SpinButtonTest, KeysSpinTheFocusedField)
         EXPECT_EQ(Codes(spin), (std::vector<USHORT>{arrow, SPBN_CHANGE, SPBN_ENDSPIN}));
     }
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(spin));
+}
+
+// A size field that steps by 1024 sets the value itself when it hears of an
+// arrow; the spin button's own step of one is then left out.
+TEST_F(SpinButtonTest, AnOwnerThatSetsTheValueOnAnArrowMakesTheStep)
+{
+    const HWND spin = MakeSpin(SPBS_MASTER | SPBS_NUMERICONLY | SPBS_JUSTRIGHT);
+    ASSERT_TRUE(SetLimits(spin, 0, 1000000));
+    ASSERT_TRUE(SetValue(spin, 2048));
+    gOwnersStep = 1024;
+    WinSetFocus(HWND_DESKTOP, spin);
+    ASSERT_TRUE(testkit::WaitIdle());
+    testkit::Key(VK_UP);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(Shown(spin), "3072");
+    ASSERT_TRUE(testkit::Click(spin, kDownArrow.x, kDownArrow.y));
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(Shown(spin), "2048");
+    gOwnersStep = 0;
+    testkit::Key(VK_UP);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(Shown(spin), "2049") << "an owner that only listens leaves the step to the field";
 }
 
 TEST_F(SpinButtonTest, WheelSpinsWhatItTurnsOver)

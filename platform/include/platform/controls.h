@@ -68,9 +68,7 @@ inline constexpr USHORT EN_INSERTMODETOGGLE = 0x0040;
 
 // ---- scroll bars (WC_SCROLLBAR) --------------------------------------------
 
-// Styles: SBS_HORZ or SBS_VERT.
-inline constexpr ULONG SBS_HORZ = 0x0000;
-inline constexpr ULONG SBS_VERT = 0x0001;
+// Styles: SBS_HORZ or SBS_VERT (styles.h).
 
 // mp1 position, mp2 MPFROM2SHORT(first, last).
 inline constexpr ULONG SBM_SETSCROLLBAR = 0x0180;

@@ -180,6 +180,10 @@ inline constexpr ULONG SPBS_NOBORDER = 0x0020;
 inline constexpr ULONG SPBS_PADWITHZEROS = 0x0080;
 inline constexpr ULONG SPBS_FASTSPIN = 0x0100;
 
+// Scroll-bar styles.
+inline constexpr ULONG SBS_HORZ = 0x0000;
+inline constexpr ULONG SBS_VERT = 0x0001;
+
 // Notebook styles.
 inline constexpr ULONG BKS_BACKPAGESBR = 0x0001;
 inline constexpr ULONG BKS_BACKPAGESBL = 0x0002;

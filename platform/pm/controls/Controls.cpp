@@ -3,8 +3,10 @@
 
 #include "pm/controls/Button.h"
 #include "pm/controls/ComboBox.h"
+#include "pm/controls/Container.h"
 #include "pm/controls/EntryField.h"
 #include "pm/controls/ListBox.h"
+#include "pm/controls/Notebook.h"
 #include "pm/controls/ScrollBar.h"
 #include "pm/controls/SpinButton.h"
 #include "pm/controls/Static.h"
@@ -25,6 +27,8 @@ bool RegisterEach()
     all = listbox::RegisterClass() && all;
     all = combobox::RegisterClass() && all;
     all = spinbutton::RegisterClass() && all;
+    all = notebook::RegisterClass() && all;
+    all = container::RegisterClass() && all;
     return all;
 }
 

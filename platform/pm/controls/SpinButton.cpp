@@ -19,7 +19,8 @@
 // button) of SPBN_UPARROW or SPBN_DOWNARROW before each spin by the user,
 // SPBN_ENDSPIN when the arrow or key is released, SPBN_CHANGE whenever the
 // text changes, and SPBN_SETFOCUS and SPBN_KILLFOCUS with the inner field's
-// focus.
+// focus. An owner that sets the value while it hears of an arrow makes the
+// step itself: the spin button then takes no step of its own.
 #include "pm/controls/SpinButton.h"
 
 #include "platform/controls.h"
@@ -81,6 +82,7 @@ struct State
     bool isArray = false;
     std::vector<std::string> items;
     std::string shown; // the field's text as last seen or set
+    unsigned valueSets = 0; // SPBM_SETCURRENTVALUE calls so far
 
     Arrow pressed = Arrow::None; // button 1 went down on it; the capture is held
     bool over = false;           // the pointer is over the pressed arrow
@@ -313,8 +315,13 @@ void UserSpin(HWND hwnd, LONG steps)
     {
         state->value = *typed;
     }
+    const unsigned setsBefore = state->valueSets;
     Notify(hwnd, steps > 0 ? SPBN_UPARROW : SPBN_DOWNARROW);
-    Step(hwnd, steps);
+    const State* after = StateOf(hwnd);
+    if (after != nullptr && after->valueSets == setsBefore)
+    {
+        Step(hwnd, steps);
+    }
 }
 
 // ---- the inner field -------------------------------------------------------
@@ -804,7 +811,12 @@ MRESULT SetCurrentValue(HWND hwnd, MPARAM mp1)
 {
     State* state = StateOf(hwnd);
     const auto value = static_cast<LONG>(LONGFROMMP(mp1));
-    if (state == nullptr || !HasValues(*state))
+    if (state == nullptr)
+    {
+        return MRFROMLONG(FALSE);
+    }
+    ++state->valueSets;
+    if (!HasValues(*state))
     {
         return MRFROMLONG(FALSE);
     }

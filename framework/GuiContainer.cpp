@@ -1,0 +1,7 @@
+#include "framework/GuiContainer.h"
+
+BOOL RegisterGuiContainer(HAB hab)
+{
+    (void)hab;
+    return TRUE;
+}

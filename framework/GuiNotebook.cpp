@@ -1,0 +1,7 @@
+#include "framework/GuiNotebook.h"
+
+BOOL RegisterGuiNotebook(HAB hab)
+{
+    (void)hab;
+    return TRUE;
+}
