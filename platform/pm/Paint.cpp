@@ -170,7 +170,9 @@ void AddUpdateLocked(Window& window, const RECTL& rect, bool children,
     }
     for (HWND child : window.children)
     {
-        if (std::shared_ptr<Window> inner = Windows().Find(child))
+        // A hidden child is drawn when it is shown, not before.
+        std::shared_ptr<Window> inner = Windows().Find(child);
+        if (inner && (inner->style & WS_VISIBLE) != 0)
         {
             AddUpdateLocked(*inner, Offset(area, -inner->x, -inner->y), true, woken);
         }
@@ -412,6 +414,10 @@ HPS OpenWindowPS(HWND hwnd, const std::optional<std::vector<RECTL>>& area)
         }
         surface = SurfaceForLocked(*top);
         placement = std::move(*placed);
+        if (!IsShowingLocked(*window))
+        {
+            placement.visible.clear(); // nothing of a hidden window may be drawn
+        }
     }
     if (!surface)
     {

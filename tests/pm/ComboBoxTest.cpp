@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -794,6 +793,98 @@ TEST_F(ComboBoxTest, InADialog)
     WinDestroyWindow(dialog);
 }
 
+// The field fills the box's height from its left edge, the drop-down button
+// the rest at the right, and nothing else draws into the box or around it:
+// the field's left column is its border at the ends and its background
+// between them, the button's is its face, the rows above and below are the
+// dialog's background.
+void ExpectFieldAndButtonFillTheBox(HWND dialog, HWND combo)
+{
+    const ULONG background = pm::BackingPixel(dialog, 0, 0).value_or(0) & 0xFFFFFF;
+    SWP box{};
+    SWP field{};
+    WinQueryWindowPos(combo, &box);
+    WinQueryWindowPos(WinWindowFromID(combo, CBID_EDIT), &field);
+    EXPECT_EQ(field.x, 0);
+    EXPECT_EQ(field.y, 0);
+    EXPECT_EQ(field.cy, box.cy) << "the box is as tall as its field";
+    ASSERT_GT(box.cx - field.cx, 2) << "room for the button";
+    auto pixel = [&](LONG x, LONG y)
+    {
+        POINTL at{x, y};
+        WinMapWindowPoints(combo, dialog, &at, 1);
+        return pm::BackingPixel(dialog, at.x, at.y).value_or(0) & 0xFFFFFF;
+    };
+    const ULONG border = pixel(0, box.cy / 2);
+    const ULONG inside = pixel(1, box.cy / 2);
+    const LONG buttonColumn = field.cx + 1; // inside the button's left edge
+    const ULONG face = pixel(buttonColumn, box.cy / 2);
+    EXPECT_NE(inside, background);
+    EXPECT_NE(face, background);
+    EXPECT_NE(face, inside);
+    EXPECT_EQ(pixel(1, 0), border);
+    EXPECT_EQ(pixel(1, box.cy - 1), border);
+    for (LONG y = 1; y < box.cy - 1; ++y)
+    {
+        EXPECT_EQ(pixel(1, y), inside) << "field, y " << y;
+        EXPECT_EQ(pixel(buttonColumn, y), face) << "button, y " << y;
+    }
+    for (LONG x = 0; x < box.cx; ++x)
+    {
+        EXPECT_EQ(pixel(x, box.cy), background) << "above, x " << x;
+        EXPECT_EQ(pixel(x, -1), background) << "below, x " << x;
+    }
+}
+
+// Loaded from a template with its font, at display scale 1 and 2; and again
+// after the list dropped down and closed and the whole dialog was drawn anew.
+TEST_F(ComboBoxTest, InADialogTheFieldAndTheButtonFillTheBox)
+{
+    const int displayScale = platform::gpi::DisplayScale();
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        platform::gpi::SetDisplayScale(scale);
+        const HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 640, nullptr);
+        ASSERT_NE(dialog, 0u);
+        const HWND op = WinWindowFromID(dialog, 643);
+        for (PCSZ item : {"=", "<", ">"})
+        {
+            WinSendMsg(op, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
+        }
+        WinShowWindow(dialog, TRUE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        for (USHORT id : {642, 643})
+        {
+            SCOPED_TRACE(id);
+            ExpectFieldAndButtonFillTheBox(dialog, WinWindowFromID(dialog, id));
+        }
+
+        // With the box near the screen's lower left corner, the place the
+        // list drops to on the screen lies inside the box in the box's own
+        // coordinates: closing the list takes it out of the way again.
+        POINTL at{0, 0};
+        WinMapWindowPoints(op, HWND_DESKTOP, &at, 1);
+        const SWP place = Position(dialog);
+        WinSetWindowPos(dialog, 0, place.x - at.x, place.y - at.y + Position(List(op)).cy + 2, 0, 0,
+                        SWP_MOVE);
+        WinSetFocus(HWND_DESKTOP, Field(op));
+        testkit::Key(VK_F4);
+        ASSERT_TRUE(testkit::WaitIdle());
+        ASSERT_TRUE(Showing(op));
+        testkit::Key(VK_ESC);
+        ASSERT_TRUE(testkit::WaitIdle());
+        ASSERT_FALSE(Showing(op));
+        WinInvalidateRect(dialog, nullptr, TRUE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        SCOPED_TRACE("after the list closed");
+        ExpectFieldAndButtonFillTheBox(dialog, op);
+        WinDestroyWindow(dialog);
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+    platform::gpi::SetDisplayScale(displayScale);
+}
+
 TEST_F(ComboBoxTest, PictureOfTheStyles)
 {
     const int displayScale = platform::gpi::DisplayScale();
@@ -832,58 +923,6 @@ TEST_F(ComboBoxTest, PictureOfTheStyles)
             testkit::SavePicture(list, ::testing::TempDir() + "tandrel-comboboxes-list" + suffix));
         WinDestroyWindow(top);
         EXPECT_TRUE(testkit::WaitIdle());
-    }
-    platform::gpi::SetDisplayScale(displayScale);
-}
-
-TEST_F(ComboBoxTest, ZzProbe)
-{
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 640, nullptr);
-        WinShowWindow(dialog, TRUE);
-        ASSERT_TRUE(testkit::WaitIdle());
-        for (USHORT id : {642, 643})
-        {
-            const HWND c = WinWindowFromID(dialog, id);
-            const SWP a = Position(c), f = Position(Field(c)), l = Position(List(c));
-            printf("scale %d id %d combo %d,%d %dx%d field %d,%d %dx%d list %d,%d %dx%d\n", scale, int(id),
-                   int(a.x), int(a.y), int(a.cx), int(a.cy), int(f.x), int(f.y), int(f.cx), int(f.cy), int(l.x), int(l.y), int(l.cx), int(l.cy));
-        }
-        for (USHORT id : {642, 643})
-        {
-            const HWND l = List(WinWindowFromID(dialog, id));
-            printf("list vis %d style %08x\n", int(WinIsWindowVisible(l)), unsigned(WinQueryWindowULong(l, QWL_STYLE)));
-            const HENUM e = WinBeginEnumWindows(l);
-            for (HWND k = WinGetNextWindow(e); k != 0; k = WinGetNextWindow(e))
-            {
-                const SWP q = Position(k);
-                printf("  child id %d vis %d style %08x %d,%d %dx%d\n", int(WinQueryWindowUShort(k, QWS_ID)), int(WinIsWindowVisible(k)), unsigned(WinQueryWindowULong(k, QWL_STYLE)), int(q.x), int(q.y), int(q.cx), int(q.cy));
-            }
-            WinEndEnumWindows(e);
-        }
-        std::map<ULONG, char> names;
-        for (LONG y = 192; y >= 136; --y)
-        {
-            std::string row;
-            for (LONG x = 48; x < 176; ++x)
-            {
-                const ULONG px = pm::BackingPixel(dialog, x, y).value_or(0) & 0xFFFFFF;
-                auto it = names.find(px);
-                if (it == names.end())
-                {
-                    it = names.emplace(px, char('a' + names.size())).first;
-                }
-                row += it->second;
-            }
-            printf("%3d %s\n", int(y), row.c_str());
-        }
-        for (auto [c, n] : names) printf("%c=%06x ", n, unsigned(c));
-        printf("\n");
-        testkit::SavePicture(dialog, "/tmp/hi-probe-x" + std::to_string(scale) + ".png");
-        WinDestroyWindow(dialog);
     }
     platform::gpi::SetDisplayScale(displayScale);
 }

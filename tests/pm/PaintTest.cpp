@@ -176,6 +176,31 @@ TEST_F(PaintTest, HiddenWindowsHaveNothingToPaint)
     EXPECT_EQ(DispatchPending(), 0);
 }
 
+// A hidden child, e.g. a closed drop-down list parked inside its box, gets
+// no share of its parent's invalidation and draws nothing even when it asks.
+TEST_F(PaintTest, AHiddenChildIsNeitherPaintedNorDrawn)
+{
+    const HWND top = Make(HWND_DESKTOP, kPlainClass, 0, 0, kSide, kSide);
+    const HWND hidden = Make(top, kRedClass, 10, 10, 20, 20, 0);
+    DispatchPending();
+    gPaints = 0;
+    ASSERT_TRUE(WinInvalidateRect(top, nullptr, TRUE));
+    EXPECT_FALSE(WinQueryUpdateRect(hidden, nullptr));
+    ASSERT_TRUE(WinUpdateWindow(top));
+    EXPECT_EQ(gPaints, 1) << "the parent alone";
+
+    const HPS hps = WinGetPS(hidden);
+    ASSERT_NE(hps, 0u);
+    const RECTL all{0, 0, 20, 20};
+    WinFillRect(hps, &all, CLR_RED);
+    WinReleasePS(hps);
+    EXPECT_EQ(pm::BackingPixel(top, 15, 15), 0u);
+
+    ASSERT_TRUE(WinShowWindow(hidden, TRUE));
+    ASSERT_TRUE(WinUpdateWindow(top));
+    EXPECT_EQ(pm::BackingPixel(top, 15, 15), 0xFFFF0000u);
+}
+
 TEST_F(PaintTest, UpdateAreaIsClippedToTheWindowAndCanBeValidated)
 {
     const HWND top = Make(HWND_DESKTOP, kPlainClass, 0, 0, kSide, kSide);

@@ -195,13 +195,18 @@ RECTL ButtonRect(HWND hwnd)
 }
 
 // A closed drop-down list keeps the size it drops down with, so that what it
-// shows (the selection scrolled into view) is what it will show.
+// shows (the selection scrolled into view) is what it will show. It waits
+// just below the box, its top at the box's bottom edge: a hidden child is
+// still painted when its parent is invalidated with its children, and there
+// the box's rectangle clips away all it draws, which would otherwise cover
+// the field and the button.
 void SizeHiddenList(HWND hwnd)
 {
     if (!IsShowing(hwnd))
     {
-        WinSetWindowPos(List(hwnd), 0, 0, 0, WindowRect(hwnd).xRight,
-                        static_cast<LONG>(WinQueryWindowULong(hwnd, kWordListHeight)), SWP_SIZE);
+        const auto height = static_cast<LONG>(WinQueryWindowULong(hwnd, kWordListHeight));
+        WinSetWindowPos(List(hwnd), 0, 0, -height, WindowRect(hwnd).xRight, height,
+                        SWP_MOVE | SWP_SIZE);
     }
 }
 
@@ -481,6 +486,7 @@ void CloseList(HWND hwnd)
     }
     WinShowWindow(list, FALSE);
     WinSetParent(list, hwnd, FALSE);
+    SizeHiddenList(hwnd);
     Redraw(hwnd);
 }
 
