@@ -121,8 +121,8 @@ TEST_F(GalleryTest, EveryControlDrawsItsLookAtBothScales)
     {
         SCOPED_TRACE(scale);
         platform::gpi::SetDisplayScale(scale);
-        const HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kGallery,
-                                       nullptr);
+        const HWND dialog =
+            WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kGallery, nullptr);
         ASSERT_NE(dialog, 0u);
         FillLists(dialog);
         SetStates(dialog);

@@ -2,6 +2,7 @@
 // headless driver, from the start to the exit code.
 #include "ShellFixture.h"
 #include "framework/WindowDesc.h"
+#include "pm/WindowManager.h"
 #include "shell/Status.h"
 
 #include <algorithm>
@@ -157,14 +158,8 @@ TEST_F(ProgramDriveTest, ProgramInALongDirectoryStillFindsItsMessages)
 
 // ---- the program on the headless driver ------------------------------------
 
-// A stand-in for the notebook control of the main window, so that dialog
-// 3000 can be loaded.
-MRESULT NotebookStandIn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// A notebook that cannot be created: dialog 3000 fails to load.
+// A notebook control that cannot be created, put in the place of the
+// window system's own: dialog 3000 fails to load.
 MRESULT BrokenNotebook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE)
@@ -208,18 +203,27 @@ protected:
         DriveFixture::TearDown();
     }
 
-    // The program on a thread of its own, as its entry point runs it, with
-    // the notebook class registered first.
-    int Run(PFNWP notebook)
+    // The program on a thread of its own, as its entry point runs it; with a
+    // baseNotebook, that procedure stands in for the system's notebook.
+    int Run(PFNWP baseNotebook = nullptr)
     {
         int exitCode = -1;
         std::thread program(
             [&]()
             {
-                WinRegisterClass(WinInitialize(0), "GUINOTEBOOK", notebook, 0, 0);
+                const HAB hab = WinInitialize(0);
+                CLASSINFO system{};
+                ASSERT_TRUE(WinQueryClassInfo(hab, WC_NOTEBOOK, &system));
+                if (baseNotebook != nullptr)
+                {
+                    pm::RegisterSystemClass(WC_NOTEBOOK, baseNotebook, system.flClassStyle,
+                                            system.cbWindowData);
+                }
                 char name[] = "tandrel";
                 char* argv[] = {name, nullptr};
                 exitCode = RunApplication(1, argv);
+                pm::RegisterSystemClass(WC_NOTEBOOK, system.pfnWindowProc, system.flClassStyle,
+                                        system.cbWindowData);
             });
         program.join();
         return exitCode;
@@ -260,7 +264,7 @@ protected:
 
 TEST_F(ProgramTest, MainFrameLoadsShowsAndEndsWithExitCodeZero)
 {
-    EXPECT_EQ(Run(NotebookStandIn), 0);
+    EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_EQ(frames_.size(), 1u);
     const SeenFrame& seen = frames_[0];
@@ -280,7 +284,7 @@ TEST_F(ProgramTest, MainFrameLoadsShowsAndEndsWithExitCodeZero)
 TEST_F(ProgramTest, HelpInstanceComesFromTheHelpLibrary)
 {
     ScopedEnv helpPath("HELP", TANDREL_HELP_DIR);
-    EXPECT_EQ(Run(NotebookStandIn), 0);
+    EXPECT_EQ(Run(), 0);
     ASSERT_EQ(frames_.size(), 1u);
     EXPECT_NE(frames_[0].helpInstance, 0u);
     EXPECT_TRUE(boxes_.empty());
@@ -303,7 +307,7 @@ TEST_F(ProgramTest, WaitingQuitSkipsTheMainWindow)
     std::thread program(
         [&]()
         {
-            WinRegisterClass(WinInitialize(0), "GUINOTEBOOK", NotebookStandIn, 0, 0);
+            WinInitialize(0);
             SetUpPaths("Tandrel13", "Tandrel");
             ASSERT_TRUE(InitializePM());
             WinPostQueueMsg(GetApplication()->MessageQueue, WM_QUIT, MPVOID, MPVOID);
@@ -341,7 +345,7 @@ TEST_F(ProgramTest, ArgumentsAreKept)
     std::thread program(
         [&]()
         {
-            WinRegisterClass(WinInitialize(0), "GUINOTEBOOK", NotebookStandIn, 0, 0);
+            WinInitialize(0);
             RunApplication(2, argv);
         });
     program.join();

@@ -185,3 +185,95 @@ inline constexpr USHORT SPBN_ENDSPIN = 3;
 inline constexpr USHORT SPBN_CHANGE = 4;
 inline constexpr USHORT SPBN_SETFOCUS = 5;
 inline constexpr USHORT SPBN_KILLFOCUS = 6;
+
+// ---- notebooks (WC_NOTEBOOK) -----------------------------------------------
+
+// Page ids are never 0. A message naming a page the notebook does not hold
+// answers BOOKERR_INVALID_PARAMETERS where it answers a value, FALSE where it
+// answers TRUE or FALSE.
+inline constexpr LONG BOOKERR_INVALID_PARAMETERS = -1;
+
+// mp1 reference page id, mp2 MPFROM2SHORT(page style BKA_MAJOR | ...,
+// order BKA_FIRST/LAST/NEXT/PREV); answers the new page id or 0.
+inline constexpr ULONG BKM_INSERTPAGE = 0x0240;
+// mp1 page id, mp2 MPFROMSHORT(BKA_SINGLE/BKA_TAB/BKA_ALL); TRUE or FALSE.
+// The page windows are not destroyed.
+inline constexpr ULONG BKM_DELETEPAGE = 0x0241;
+// mp1 reference page id, mp2 MPFROM2SHORT(BKA_FIRST/LAST/NEXT/PREV/TOP, 0);
+// answers the page id, 0 when there is none.
+inline constexpr ULONG BKM_QUERYPAGEID = 0x0242;
+// mp1 the first page counted (0: the first page), mp2 MPFROMSHORT(BKA_END:
+// every page up to the last, BKA_MAJOR: the major pages, BKA_MINOR: the minor
+// pages after it up to the next major page).
+inline constexpr ULONG BKM_QUERYPAGECOUNT = 0x0243;
+inline constexpr ULONG BKM_TURNTOPAGE = 0x0244;          // mp1 page id
+inline constexpr ULONG BKM_SETPAGEWINDOWHWND = 0x0245;   // mp1 page id, mp2 the window
+inline constexpr ULONG BKM_QUERYPAGEWINDOWHWND = 0x0246; // mp1 page id
+// mp1 page id, mp2 the application's pointer-sized value.
+inline constexpr ULONG BKM_SETPAGEDATA = 0x0247;
+inline constexpr ULONG BKM_QUERYPAGEDATA = 0x0248; // mp1 page id
+// mp1 page id, mp2 the UTF-8 text (copied; null clears).
+inline constexpr ULONG BKM_SETTABTEXT = 0x0249;
+inline constexpr ULONG BKM_SETSTATUSLINETEXT = 0x024A;
+// mp1 page id, mp2 BOOKTEXT*; answers the length of the text (without the
+// terminator), copied as far as the buffer holds.
+inline constexpr ULONG BKM_QUERYTABTEXT = 0x024B;
+inline constexpr ULONG BKM_QUERYSTATUSLINETEXT = 0x024C;
+// mp1 MPFROM2SHORT(width, height), mp2 MPFROMSHORT(BKA_MAJORTAB/MINORTAB/
+// PAGEBUTTON).
+inline constexpr ULONG BKM_SETDIMENSIONS = 0x024D;
+// mp1 page id; answers the tab's HBITMAP (0: none).
+inline constexpr ULONG BKM_QUERYTABBITMAP = 0x024E;
+// mp1 page id, mp2 the HBITMAP (the caller's; 0: none).
+inline constexpr ULONG BKM_SETTABBITMAP = 0x024F;
+
+// page styles (low word of BKM_INSERTPAGE's mp2)
+inline constexpr USHORT BKA_STATUSTEXTON = 0x0001;
+inline constexpr USHORT BKA_MAJOR = 0x0040;
+inline constexpr USHORT BKA_MINOR = 0x0080;
+inline constexpr USHORT BKA_AUTOPAGESIZE = 0x0100;
+// orders and queries
+inline constexpr USHORT BKA_TOP = 0x0002;
+inline constexpr USHORT BKA_FIRST = 0x0004;
+inline constexpr USHORT BKA_LAST = 0x0008;
+inline constexpr USHORT BKA_NEXT = 0x0010;
+inline constexpr USHORT BKA_PREV = 0x0020;
+inline constexpr USHORT BKA_END = 0x0200;
+// deletion
+inline constexpr USHORT BKA_ALL = 0x0001;
+inline constexpr USHORT BKA_SINGLE = 0x0002;
+inline constexpr USHORT BKA_TAB = 0x0004; // the page and its minor pages
+// dimensions
+inline constexpr USHORT BKA_MAJORTAB = 0x0001;
+inline constexpr USHORT BKA_MINORTAB = 0x0002;
+inline constexpr USHORT BKA_PAGEBUTTON = 0x0100;
+
+// WM_CONTROL codes; mp2 points to the structure, valid during the call.
+inline constexpr USHORT BKN_PAGESELECTED = 130; // PAGESELECTNOTIFY
+inline constexpr USHORT BKN_PAGEDELETED = 131;  // DELETENOTIFY
+
+struct PAGESELECTNOTIFY
+{
+    HWND hwndBook;
+    ULONG ulPageIdCur; // 0 when there was no top page
+    ULONG ulPageIdNew;
+};
+using PPAGESELECTNOTIFY = PAGESELECTNOTIFY*;
+
+struct DELETENOTIFY
+{
+    HWND hwndBook;
+    HWND hwndPage;
+    PVOID pAppPageData;
+    HBITMAP hbmTab;
+};
+using PDELETENOTIFY = DELETENOTIFY*;
+
+struct BOOKTEXT
+{
+    PSZ pString;
+    ULONG textLen; // the buffer's size in bytes
+};
+using PBOOKTEXT = BOOKTEXT*;
+
+#include "platform/container.h"

@@ -81,7 +81,7 @@ struct State
     LONG value = 0;
     bool isArray = false;
     std::vector<std::string> items;
-    std::string shown; // the field's text as last seen or set
+    std::string shown;      // the field's text as last seen or set
     unsigned valueSets = 0; // SPBM_SETCURRENTVALUE calls so far
 
     Arrow pressed = Arrow::None; // button 1 went down on it; the capture is held

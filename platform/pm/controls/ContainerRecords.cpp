@@ -1,0 +1,1118 @@
+// The container's records and columns: allocating, inserting, removing and
+// freeing them, their emphasis, order, filter and search, the CNRINFO, and
+// the queries of where records lie.
+#include "pm/WindowManager.h"
+#include "pm/controls/ContainerModel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <glib.h>
+#include <optional>
+
+namespace pm::container
+{
+
+// ---- records ------------------------------------------------------------------------
+
+MRESULT AllocRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const ULONG extra = LONGFROMMP(mp1);
+    const ULONG count = LONGFROMMP(mp2);
+    if (count == 0 || extra > 0x10000000)
+    {
+        return Fail(PMERR_INVALID_PARAMETER);
+    }
+    const ULONG core = CoreSize(state.hwnd);
+    Record* first = nullptr;
+    Record* last = nullptr;
+    std::vector<Record*> made;
+    made.reserve(count);
+    for (ULONG i = 0; i < count; ++i)
+    {
+        auto* record = static_cast<Record*>(std::calloc(1, std::size_t(core) + extra));
+        if (record == nullptr)
+        {
+            for (Record* done : made)
+            {
+                state.records.erase(done);
+                std::free(done);
+            }
+            return Fail(PMERR_CNR_NOMEMORY);
+        }
+        record->cb = core;
+        made.push_back(record);
+        state.records.emplace(record, RecordInfo{false, 0, core + extra});
+        if (last != nullptr)
+        {
+            last->preccNextRecord = record;
+        }
+        else
+        {
+            first = record;
+        }
+        last = record;
+    }
+    return MRFROMP(first);
+}
+
+void AddShown(State& state, Record* record)
+{
+    if (state.filter != nullptr &&
+        !state.filter(reinterpret_cast<PRECORDCORE>(record), state.filterStorage))
+    {
+        record->flRecordAttr |= CRA_FILTERED;
+    }
+    else
+    {
+        record->flRecordAttr &= ~CRA_FILTERED;
+    }
+}
+
+void RebuildShown(State& state)
+{
+    state.shown.clear();
+    if (!state.filtered)
+    {
+        return;
+    }
+    for (Record* record : state.rows)
+    {
+        if ((record->flRecordAttr & CRA_FILTERED) == 0)
+        {
+            state.shown.push_back(record);
+        }
+    }
+}
+
+bool AnyWidthZero(const State& state)
+{
+    return std::any_of(state.columns.begin(), state.columns.end(),
+                       [](const Column& column) { return IsWidthZero(column); });
+}
+
+MRESULT InsertRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* first = static_cast<Record*>(PVOIDFROMMP(mp1));
+    const auto* insert = static_cast<const RECORDINSERT*>(PVOIDFROMMP(mp2));
+    if (first == nullptr || insert == nullptr || insert->cb < sizeof(RECORDINSERT) ||
+        insert->cRecordsInsert == 0)
+    {
+        return Fail(PMERR_INVALID_PARAMETER);
+    }
+    std::vector<Record*> chain;
+    chain.reserve(insert->cRecordsInsert);
+    std::unordered_set<Record*> seen;
+    Record* record = first;
+    for (ULONG i = 0; i < insert->cRecordsInsert; ++i)
+    {
+        const auto found = state.records.find(record);
+        if (record == nullptr || found == state.records.end() || found->second.inserted ||
+            (insert->cRecordsInsert > 1 && !seen.insert(record).second))
+        {
+            return Fail(PMERR_INVALID_RECORD);
+        }
+        chain.push_back(record);
+        record = record->preccNextRecord;
+    }
+    std::size_t at = state.rows.size();
+    const void* order = insert->pRecordOrder;
+    if (IsPosition(order, CMA_FIRST))
+    {
+        at = 0;
+    }
+    else if (!IsPosition(order, CMA_END))
+    {
+        Record* after = Inserted(state, order);
+        if (after == nullptr)
+        {
+            return Fail(PMERR_INVALID_RECORD);
+        }
+        FixIndexes(state);
+        at = state.records[after].index + 1;
+    }
+    const bool sorted = state.info.pSortRecord != nullptr;
+    if (!sorted && at == state.rows.size() && state.dirtyFrom >= state.rows.size())
+    {
+        for (Record* added : chain)
+        {
+            RecordInfo& info = state.records[added];
+            info.inserted = true;
+            info.index = state.rows.size();
+            state.rows.push_back(added);
+        }
+    }
+    else if (!sorted)
+    {
+        state.rows.insert(state.rows.begin() + std::ptrdiff_t(at), chain.begin(), chain.end());
+        for (Record* added : chain)
+        {
+            state.records[added].inserted = true;
+        }
+        state.dirtyFrom = std::min(state.dirtyFrom, at);
+    }
+    else
+    {
+        const PFNCNRSORT compare = state.info.pSortRecord;
+        for (Record* added : chain)
+        {
+            const auto place =
+                std::upper_bound(state.rows.begin(), state.rows.end(), added,
+                                 [compare](Record* a, Record* b)
+                                 {
+                                     return compare(reinterpret_cast<PRECORDCORE>(a),
+                                                    reinterpret_cast<PRECORDCORE>(b), nullptr) < 0;
+                                 });
+            state.rows.insert(place, added);
+            state.records[added].inserted = true;
+        }
+        state.dirtyFrom = 0;
+    }
+    const bool atEnd = at == state.rows.size() - chain.size() && !sorted;
+    for (Record* added : chain)
+    {
+        if (state.filtered)
+        {
+            AddShown(state, added);
+            if (atEnd && (added->flRecordAttr & CRA_FILTERED) == 0)
+            {
+                state.shown.push_back(added);
+            }
+        }
+        else
+        {
+            added->flRecordAttr &= ~CRA_FILTERED;
+        }
+        if ((added->flRecordAttr & CRA_SELECTED) != 0)
+        {
+            state.selected.insert(added);
+        }
+        if ((added->flRecordAttr & CRA_CURSORED) != 0)
+        {
+            added->flRecordAttr &= ~CRA_CURSORED;
+            SetCursor(state, added, nullptr);
+        }
+        if (!state.widthsDirty)
+        {
+            MeasureRecord(state, added);
+        }
+    }
+    if (state.filtered && !atEnd)
+    {
+        RebuildShown(state);
+    }
+    if (state.cursor == nullptr && ShownCount(state) > 0)
+    {
+        SetCursor(state, ShownAt(state, 0), nullptr);
+    }
+    if (insert->fInvalidateRecord != FALSE)
+    {
+        Refresh(state);
+    }
+    return MRFROMLONG(LONG(state.rows.size()));
+}
+
+// Gathers the records of an array message; count 0: every inserted record.
+bool GatherRecords(State& state, MPARAM mp1, USHORT count, bool mustBeInserted,
+                   std::vector<Record*>& out)
+{
+    if (count == 0)
+    {
+        if (!mustBeInserted)
+        {
+            return false;
+        }
+        out = state.rows;
+        return true;
+    }
+    auto* const* array = static_cast<Record* const*>(PVOIDFROMMP(mp1));
+    if (array == nullptr)
+    {
+        return false;
+    }
+    for (USHORT i = 0; i < count; ++i)
+    {
+        const auto found = state.records.find(array[i]);
+        if (found == state.records.end() || found->second.inserted != mustBeInserted)
+        {
+            return false;
+        }
+        out.push_back(array[i]);
+    }
+    return true;
+}
+
+void FreeRecordMemory(State& state, Record* record)
+{
+    state.records.erase(record);
+    std::free(record);
+}
+
+MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT count = SHORT1FROMMP(mp2);
+    const USHORT flags = SHORT2FROMMP(mp2);
+    std::vector<Record*> removing;
+    if (!GatherRecords(state, mp1, count, true, removing))
+    {
+        return Fail(PMERR_INVALID_RECORD, MinusOne());
+    }
+    if (state.edit.field != 0 &&
+        std::find(removing.begin(), removing.end(), state.edit.record) != removing.end())
+    {
+        WinDestroyWindow(state.edit.field);
+        state.edit = Edit{};
+    }
+    // The cursor goes to the row after it that stays, else the one before.
+    Record* nextCursor = state.cursor;
+    const std::unordered_set<Record*> gone(removing.begin(), removing.end());
+    if (state.cursor != nullptr && gone.count(state.cursor) != 0)
+    {
+        nextCursor = nullptr;
+        const LONG index = ShownIndexOf(state, state.cursor);
+        const LONG shownCount = LONG(ShownCount(state));
+        for (LONG i = index + 1; index >= 0 && i < shownCount && nextCursor == nullptr; ++i)
+        {
+            if (gone.count(ShownAt(state, std::size_t(i))) == 0)
+            {
+                nextCursor = ShownAt(state, std::size_t(i));
+            }
+        }
+        for (LONG i = index - 1; i >= 0 && nextCursor == nullptr; --i)
+        {
+            if (gone.count(ShownAt(state, std::size_t(i))) == 0)
+            {
+                nextCursor = ShownAt(state, std::size_t(i));
+            }
+        }
+    }
+    // Only a removal of the widest value can narrow a column.
+    bool narrows = false;
+    if (AnyWidthZero(state) && !state.widthsDirty && count != 0)
+    {
+        for (const Record* record : removing)
+        {
+            narrows = narrows || ReachesWidest(state, record);
+        }
+    }
+    FixIndexes(state);
+    if (count == 0)
+    {
+        state.rows.clear();
+        for (Column& column : state.columns)
+        {
+            column.widest = 0;
+        }
+        state.widthsDirty = false;
+    }
+    else if (removing.size() == 1)
+    {
+        const std::size_t index = state.records[removing[0]].index;
+        state.rows.erase(state.rows.begin() + std::ptrdiff_t(index));
+        state.dirtyFrom = index;
+    }
+    else
+    {
+        std::size_t first = state.rows.size();
+        for (const Record* record : removing)
+        {
+            first = std::min(first, state.records[const_cast<Record*>(record)].index);
+        }
+        state.rows.erase(std::remove_if(state.rows.begin(), state.rows.end(),
+                                        [&gone](Record* r) { return gone.count(r) != 0; }),
+                         state.rows.end());
+        state.dirtyFrom = first;
+    }
+    if (narrows)
+    {
+        state.widthsDirty = true;
+    }
+    for (Record* record : removing)
+    {
+        state.records[record].inserted = false;
+        state.selected.erase(record);
+        record->flRecordAttr &= ~(CRA_CURSORED | CRA_FILTERED);
+        if (state.anchor == record)
+        {
+            state.anchor = nullptr;
+        }
+    }
+    if (state.cursor != nullptr && gone.count(state.cursor) != 0)
+    {
+        state.cursor = nullptr;
+        SetCursor(state, nextCursor, nullptr);
+    }
+    if (state.filtered)
+    {
+        RebuildShown(state);
+    }
+    if ((flags & CMA_FREE) != 0)
+    {
+        for (Record* record : removing)
+        {
+            FreeRecordMemory(state, record);
+        }
+    }
+    if ((flags & CMA_INVALIDATE) != 0)
+    {
+        Refresh(state);
+    }
+    return MRFROMLONG(LONG(state.rows.size()));
+}
+
+MRESULT FreeRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const ULONG count = LONGFROMMP(mp2);
+    std::vector<Record*> freeing;
+    if (count > 0xFFFF || !GatherRecords(state, mp1, USHORT(count), false, freeing))
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    for (Record* record : freeing)
+    {
+        if (state.records.count(record) != 0)
+        {
+            FreeRecordMemory(state, record);
+        }
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT InvalidateRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT count = SHORT1FROMMP(mp2);
+    USHORT flags = SHORT2FROMMP(mp2);
+    if (flags == 0)
+    {
+        flags = CMA_TEXTCHANGED | CMA_ERASE;
+    }
+    std::vector<Record*> records;
+    if (count != 0 && !GatherRecords(state, mp1, count, true, records))
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    if (count == 0)
+    {
+        if ((flags & CMA_TEXTCHANGED) != 0 && AnyWidthZero(state))
+        {
+            state.widthsDirty = true;
+        }
+        Refresh(state);
+        return MRFROMLONG(TRUE);
+    }
+    std::vector<LONG> before;
+    for (const Column& column : state.columns)
+    {
+        before.push_back(ColumnWidth(column));
+    }
+    for (Record* record : records)
+    {
+        if ((flags & CMA_TEXTCHANGED) != 0 && !state.widthsDirty)
+        {
+            MeasureRecord(state, record);
+        }
+    }
+    bool widthsChanged = false;
+    for (std::size_t i = 0; i < state.columns.size(); ++i)
+    {
+        widthsChanged = widthsChanged || before[i] != ColumnWidth(state.columns[i]);
+    }
+    Layout(state);
+    if (widthsChanged)
+    {
+        RedrawAll(state);
+    }
+    else
+    {
+        for (Record* record : records)
+        {
+            InvalidateRow(state, record);
+        }
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT SetRecordEmphasis(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const bool on = SHORT1FROMMP(mp2) != 0;
+    const ULONG mask = SHORT2FROMMP(mp2) & CRA_EMPHASISMASK;
+    if (PVOIDFROMMP(mp1) == nullptr && mask == CRA_SOURCE)
+    {
+        state.sourceEmphasis = on;
+        RedrawAll(state);
+        return MRFROMLONG(TRUE);
+    }
+    Record* record = Inserted(state, PVOIDFROMMP(mp1));
+    if (record == nullptr)
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    if ((mask & CRA_SELECTED) != 0 && on && ModeOf(state.hwnd) == Mode::Single)
+    {
+        DeselectAllBut(state, record, nullptr);
+    }
+    if ((mask & CRA_CURSORED) != 0)
+    {
+        SetCursor(state, on ? record : (state.cursor == record ? nullptr : state.cursor), nullptr);
+    }
+    SetAttribute(state, record, mask & ~CRA_CURSORED, on, nullptr);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryRecordEmphasis(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const ULONG mask = SHORT1FROMMP(mp2);
+    LONG start = 0;
+    if (!IsPosition(PVOIDFROMMP(mp1), CMA_FIRST))
+    {
+        Record* after = Inserted(state, PVOIDFROMMP(mp1));
+        if (after == nullptr)
+        {
+            return Fail(PMERR_INVALID_RECORD, MinusOne());
+        }
+        FixIndexes(state);
+        start = LONG(state.records[after].index) + 1;
+    }
+    FixIndexes(state);
+    auto matches = [mask](const Record* r)
+    { return (r->flRecordAttr & mask) == mask && (r->flRecordAttr & CRA_FILTERED) == 0; };
+    if (mask == CRA_CURSORED)
+    {
+        Record* cursor = state.cursor;
+        return MRFROMP(cursor != nullptr && LONG(state.records[cursor].index) >= start ? cursor
+                                                                                       : nullptr);
+    }
+    const std::size_t remaining = state.rows.size() - std::size_t(start);
+    if (mask == CRA_SELECTED && state.selected.size() * 16 < remaining)
+    {
+        Record* best = nullptr;
+        std::size_t bestIndex = state.rows.size();
+        for (Record* record : state.selected)
+        {
+            const std::size_t index = state.records[record].index;
+            if (index >= std::size_t(start) && index < bestIndex && matches(record))
+            {
+                best = record;
+                bestIndex = index;
+            }
+        }
+        return MRFROMP(best);
+    }
+    for (std::size_t i = std::size_t(start); i < state.rows.size(); ++i)
+    {
+        if (matches(state.rows[i]))
+        {
+            return MRFROMP(state.rows[i]);
+        }
+    }
+    return nullptr;
+}
+
+MRESULT QueryRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT command = SHORT1FROMMP(mp2);
+    if (command == CMA_FIRST || command == CMA_LAST)
+    {
+        if (state.rows.empty())
+        {
+            return nullptr;
+        }
+        return MRFROMP(command == CMA_FIRST ? state.rows.front() : state.rows.back());
+    }
+    Record* record = Inserted(state, PVOIDFROMMP(mp1));
+    if (record == nullptr)
+    {
+        return Fail(PMERR_INVALID_RECORD, MinusOne());
+    }
+    FixIndexes(state);
+    const std::size_t index = state.records[record].index;
+    switch (command)
+    {
+    case CMA_NEXT:
+        return MRFROMP(index + 1 < state.rows.size() ? state.rows[index + 1] : nullptr);
+    case CMA_PREV:
+        return MRFROMP(index > 0 ? state.rows[index - 1] : nullptr);
+    case CMA_PARENT:
+    case CMA_FIRSTCHILD:
+    case CMA_LASTCHILD:
+        return nullptr; // the details view has no tree
+    default:
+        return Fail(PMERR_INVALID_FLAG, MinusOne());
+    }
+}
+
+MRESULT SortRecord(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const auto compare = reinterpret_cast<PFNCNRSORT>(PVOIDFROMMP(mp1));
+    if (compare == nullptr)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    PVOID storage = PVOIDFROMMP(mp2);
+    std::stable_sort(state.rows.begin(), state.rows.end(),
+                     [compare, storage](Record* a, Record* b)
+                     {
+                         return compare(reinterpret_cast<PRECORDCORE>(a),
+                                        reinterpret_cast<PRECORDCORE>(b), storage) < 0;
+                     });
+    state.dirtyFrom = 0;
+    RebuildShown(state);
+    Refresh(state);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT Filter(State& state, MPARAM mp1, MPARAM mp2)
+{
+    state.filter = reinterpret_cast<PFNCNRFILTER>(PVOIDFROMMP(mp1));
+    state.filterStorage = PVOIDFROMMP(mp2);
+    state.filtered = state.filter != nullptr;
+    for (Record* record : state.rows)
+    {
+        AddShown(state, record);
+    }
+    RebuildShown(state);
+    if (state.cursor != nullptr && (state.cursor->flRecordAttr & CRA_FILTERED) != 0)
+    {
+        SetCursor(state, ShownCount(state) > 0 ? ShownAt(state, 0) : nullptr, nullptr);
+    }
+    if (state.cursor == nullptr && ShownCount(state) > 0)
+    {
+        SetCursor(state, ShownAt(state, 0), nullptr);
+    }
+    state.top = 0;
+    Refresh(state);
+    return MRFROMLONG(TRUE);
+}
+
+std::string Folded(const std::string& text)
+{
+    gchar* folded = g_utf8_casefold(text.c_str(), gssize(text.size()));
+    std::string result = folded != nullptr ? folded : text;
+    g_free(folded);
+    return result;
+}
+
+MRESULT SearchString(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const auto* search = static_cast<const SEARCHSTRING*>(PVOIDFROMMP(mp1));
+    if (search == nullptr || search->cb < sizeof(SEARCHSTRING) || search->pszSearch == nullptr)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MinusOne());
+    }
+    LONG start = 0;
+    if (!IsPosition(PVOIDFROMMP(mp2), CMA_FIRST))
+    {
+        const Record* after = Inserted(state, PVOIDFROMMP(mp2));
+        if (after == nullptr)
+        {
+            return Fail(PMERR_INVALID_RECORD, MinusOne());
+        }
+        start = ShownIndexOf(state, after) + 1;
+    }
+    const bool exact = search->fsCaseSensitive != FALSE;
+    const std::string wanted = exact ? search->pszSearch : Folded(search->pszSearch);
+    auto hit = [&](const char* text)
+    {
+        if (text == nullptr)
+        {
+            return false;
+        }
+        const std::string value = exact ? std::string(text) : Folded(text);
+        return search->fsPrefix != FALSE ? value.compare(0, wanted.size(), wanted) == 0
+                                         : value.find(wanted) != std::string::npos;
+    };
+    const LONG count = LONG(ShownCount(state));
+    for (LONG i = std::max<LONG>(start, 0); i < count; ++i)
+    {
+        Record* record = ShownAt(state, std::size_t(i));
+        if ((search->usView & CV_DETAIL) != 0)
+        {
+            for (const Column& column : state.columns)
+            {
+                PSZ text = nullptr;
+                if ((column.field->flData & CFA_TYPEMASK) != CFA_STRING ||
+                    !SlotFits(state, record, column.field))
+                {
+                    continue;
+                }
+                std::memcpy(&text, CellPointer(record, column.field), sizeof(text));
+                if (hit(text))
+                {
+                    return MRFROMP(record);
+                }
+            }
+        }
+        else if (hit(record->pszIcon))
+        {
+            return MRFROMP(record);
+        }
+    }
+    return nullptr;
+}
+
+// ---- columns --------------------------------------------------------------------------
+
+void LinkColumns(State& state)
+{
+    for (std::size_t i = 0; i < state.columns.size(); ++i)
+    {
+        state.columns[i].field->pNextFieldInfo =
+            i + 1 < state.columns.size() ? state.columns[i + 1].field : nullptr;
+    }
+}
+
+MRESULT AllocFieldInfo(State& state, MPARAM mp1)
+{
+    const ULONG count = LONGFROMMP(mp1);
+    if (count == 0 || count > 0xFFFF)
+    {
+        return Fail(PMERR_INVALID_PARAMETER);
+    }
+    std::vector<FIELDINFO*> made;
+    for (ULONG i = 0; i < count; ++i)
+    {
+        auto* field = static_cast<FIELDINFO*>(std::calloc(1, sizeof(FIELDINFO)));
+        if (field == nullptr)
+        {
+            for (FIELDINFO* done : made)
+            {
+                state.fields.erase(done);
+                std::free(done);
+            }
+            return Fail(PMERR_CNR_NOMEMORY);
+        }
+        field->cb = sizeof(FIELDINFO);
+        if (!made.empty())
+        {
+            made.back()->pNextFieldInfo = field;
+        }
+        made.push_back(field);
+        state.fields.insert(field);
+    }
+    return MRFROMP(made.front());
+}
+
+bool ColumnInserted(const State& state, const FIELDINFO* field)
+{
+    return ColumnIndex(state, field).has_value();
+}
+
+MRESULT InsertFieldInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* first = static_cast<FIELDINFO*>(PVOIDFROMMP(mp1));
+    const auto* insert = static_cast<const FIELDINFOINSERT*>(PVOIDFROMMP(mp2));
+    if (first == nullptr || insert == nullptr || insert->cb < sizeof(FIELDINFOINSERT) ||
+        insert->cFieldInfoInsert == 0)
+    {
+        return Fail(PMERR_INVALID_PARAMETER);
+    }
+    std::vector<FIELDINFO*> chain;
+    FIELDINFO* field = first;
+    for (ULONG i = 0; i < insert->cFieldInfoInsert; ++i)
+    {
+        if (field == nullptr || state.fields.count(field) == 0 || ColumnInserted(state, field) ||
+            std::find(chain.begin(), chain.end(), field) != chain.end())
+        {
+            return Fail(PMERR_INVALID_FIELDINFO);
+        }
+        chain.push_back(field);
+        field = field->pNextFieldInfo;
+    }
+    std::size_t at = state.columns.size();
+    if (IsPosition(insert->pFieldInfoOrder, CMA_FIRST))
+    {
+        at = 0;
+    }
+    else if (!IsPosition(insert->pFieldInfoOrder, CMA_END))
+    {
+        const std::optional<std::size_t> after = ColumnIndex(state, insert->pFieldInfoOrder);
+        if (!after)
+        {
+            return Fail(PMERR_INVALID_FIELDINFO);
+        }
+        at = *after + 1;
+    }
+    std::vector<Column> added;
+    for (FIELDINFO* each : chain)
+    {
+        added.push_back(Column{each, 0, 0, 1});
+    }
+    state.columns.insert(state.columns.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+    LinkColumns(state);
+    state.widthsDirty = true;
+    if (insert->fInvalidateFieldInfo != FALSE)
+    {
+        Refresh(state);
+    }
+    return MRFROMLONG(LONG(state.columns.size()));
+}
+
+MRESULT RemoveFieldInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT count = SHORT1FROMMP(mp2);
+    const USHORT flags = SHORT2FROMMP(mp2);
+    std::vector<FIELDINFO*> removing;
+    if (count == 0)
+    {
+        for (const Column& column : state.columns)
+        {
+            removing.push_back(column.field);
+        }
+    }
+    else
+    {
+        auto* const* array = static_cast<FIELDINFO* const*>(PVOIDFROMMP(mp1));
+        if (array == nullptr)
+        {
+            return Fail(PMERR_INVALID_FIELDINFO, MinusOne());
+        }
+        for (USHORT i = 0; i < count; ++i)
+        {
+            if (!ColumnInserted(state, array[i]))
+            {
+                return Fail(PMERR_INVALID_FIELDINFO, MinusOne());
+            }
+            removing.push_back(array[i]);
+        }
+    }
+    if (state.edit.field != 0 &&
+        std::find(removing.begin(), removing.end(), state.edit.column) != removing.end())
+    {
+        WinDestroyWindow(state.edit.field);
+        state.edit = Edit{};
+    }
+    for (FIELDINFO* field : removing)
+    {
+        const std::optional<std::size_t> index = ColumnIndex(state, field);
+        if (index)
+        {
+            state.columns.erase(state.columns.begin() + std::ptrdiff_t(*index));
+        }
+        field->pNextFieldInfo = nullptr;
+        if (state.info.pFieldInfoLast == field)
+        {
+            state.info.pFieldInfoLast = nullptr;
+        }
+        if (state.info.pFieldInfoObject == field)
+        {
+            state.info.pFieldInfoObject = nullptr;
+        }
+        if ((flags & CMA_FREE) != 0)
+        {
+            state.fields.erase(field);
+            std::free(field);
+        }
+    }
+    LinkColumns(state);
+    if ((flags & CMA_INVALIDATE) != 0)
+    {
+        Refresh(state);
+    }
+    return MRFROMLONG(LONG(state.columns.size()));
+}
+
+MRESULT FreeFieldInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const ULONG count = LONGFROMMP(mp2);
+    auto* const* array = static_cast<FIELDINFO* const*>(PVOIDFROMMP(mp1));
+    if (array == nullptr || count == 0 || count > 0xFFFF)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    for (ULONG i = 0; i < count; ++i)
+    {
+        if (state.fields.count(array[i]) == 0 || ColumnInserted(state, array[i]))
+        {
+            return Fail(PMERR_INVALID_FIELDINFO, MRFROMLONG(FALSE));
+        }
+    }
+    for (ULONG i = 0; i < count; ++i)
+    {
+        if (state.fields.erase(array[i]) != 0)
+        {
+            std::free(array[i]);
+        }
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryFieldInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT command = SHORT1FROMMP(mp2);
+    if (command == CMA_FIRST || command == CMA_LAST)
+    {
+        if (state.columns.empty())
+        {
+            return nullptr;
+        }
+        return MRFROMP(command == CMA_FIRST ? state.columns.front().field
+                                            : state.columns.back().field);
+    }
+    const std::optional<std::size_t> index =
+        ColumnIndex(state, static_cast<const FIELDINFO*>(PVOIDFROMMP(mp1)));
+    if (!index)
+    {
+        return Fail(PMERR_INVALID_FIELDINFO, MinusOne());
+    }
+    if (command == CMA_NEXT)
+    {
+        return MRFROMP(*index + 1 < state.columns.size() ? state.columns[*index + 1].field
+                                                         : nullptr);
+    }
+    if (command == CMA_PREV)
+    {
+        return MRFROMP(*index > 0 ? state.columns[*index - 1].field : nullptr);
+    }
+    return Fail(PMERR_INVALID_FLAG, MinusOne());
+}
+
+// ---- CNRINFO ---------------------------------------------------------------------------
+
+MRESULT QueryCnrInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* out = static_cast<CNRINFO*>(PVOIDFROMMP(mp1));
+    const ULONG size = std::min<ULONG>(LONGFROMMP(mp2), sizeof(CNRINFO));
+    if (out == nullptr || size == 0)
+    {
+        return Fail(PMERR_INVALID_PARAMETER);
+    }
+    CNRINFO info = state.info;
+    info.cb = sizeof(CNRINFO);
+    info.pszCnrTitle = state.hasTitle ? state.title.data() : nullptr;
+    info.cRecords = ULONG(state.rows.size());
+    info.cFields = ULONG(state.columns.size());
+    std::memcpy(out, &info, size);
+    return MRFROMLONG(LONG(size));
+}
+
+MRESULT SetCnrInfo(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const auto* in = static_cast<const CNRINFO*>(PVOIDFROMMP(mp1));
+    const ULONG flags = LONGFROMMP(mp2);
+    if (in == nullptr)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    if ((flags & CMA_PFIELDINFOLAST) != 0 && in->pFieldInfoLast != nullptr &&
+        !ColumnInserted(state, in->pFieldInfoLast))
+    {
+        return Fail(PMERR_INVALID_FIELDINFO, MRFROMLONG(FALSE));
+    }
+    CNRINFO& info = state.info;
+    if ((flags & CMA_PSORTRECORD) != 0)
+    {
+        info.pSortRecord = in->pSortRecord;
+    }
+    if ((flags & CMA_PFIELDINFOLAST) != 0)
+    {
+        info.pFieldInfoLast = in->pFieldInfoLast;
+    }
+    if ((flags & CMA_PFIELDINFOOBJECT) != 0)
+    {
+        info.pFieldInfoObject = in->pFieldInfoObject;
+    }
+    if ((flags & CMA_TREEICON) != 0)
+    {
+        info.hptrExpanded = in->hptrExpanded;
+        info.hptrCollapsed = in->hptrCollapsed;
+    }
+    if ((flags & CMA_TREEBITMAP) != 0)
+    {
+        info.hbmExpanded = in->hbmExpanded;
+        info.hbmCollapsed = in->hbmCollapsed;
+    }
+    if ((flags & CMA_CXTREEINDENT) != 0)
+    {
+        info.cxTreeIndent = in->cxTreeIndent;
+    }
+    if ((flags & CMA_CXTREELINE) != 0)
+    {
+        info.cxTreeLine = in->cxTreeLine;
+    }
+    if ((flags & CMA_CNRTITLE) != 0)
+    {
+        state.hasTitle = in->pszCnrTitle != nullptr;
+        state.title = in->pszCnrTitle != nullptr ? in->pszCnrTitle : "";
+    }
+    if ((flags & CMA_PTLORIGIN) != 0)
+    {
+        info.ptlOrigin = in->ptlOrigin;
+    }
+    if ((flags & CMA_DELTA) != 0)
+    {
+        info.cDelta = in->cDelta;
+    }
+    if ((flags & CMA_FLWINDOWATTR) != 0)
+    {
+        info.flWindowAttr = in->flWindowAttr;
+    }
+    if ((flags & CMA_LINESPACING) != 0)
+    {
+        info.cyLineSpacing = in->cyLineSpacing;
+    }
+    if ((flags & CMA_SLBITMAPORICON) != 0)
+    {
+        info.slBitmapOrIcon = in->slBitmapOrIcon;
+    }
+    if ((flags & CMA_SLTREEBITMAPORICON) != 0)
+    {
+        info.slTreeBitmapOrIcon = in->slTreeBitmapOrIcon;
+    }
+    if ((flags & CMA_XVERTSPLITBAR) != 0)
+    {
+        info.xVertSplitbar = in->xVertSplitbar;
+    }
+    Refresh(state);
+    return MRFROMLONG(TRUE);
+}
+
+// ---- scrolling and geometry queries --------------------------------------------------------
+
+MRESULT ScrollWindow(State& state, MPARAM mp1, MPARAM mp2, int pane)
+{
+    const ULONG direction = LONGFROMMP(mp1);
+    const LONG amount = LONG(LONGFROMMP(mp2));
+    if (direction == CMA_VERTICAL)
+    {
+        const Geometry g = GeometryOf(state);
+        LONG rows = amount / g.rowHeight;
+        if (rows == 0 && amount != 0)
+        {
+            rows = amount > 0 ? 1 : -1;
+        }
+        const LONG moved = ScrollRowsTo(state, state.top + rows);
+        if (moved != 0)
+        {
+            NotifyScroll(state, moved * g.rowHeight, CMA_VERTICAL);
+        }
+        return MRFROMLONG(TRUE);
+    }
+    if (direction == CMA_HORIZONTAL || direction == CMA_LEFT || direction == CMA_RIGHT)
+    {
+        const int which = direction == CMA_RIGHT ? 1 : pane;
+        const LONG moved = ScrollPaneTo(state, which, state.panes[which].offset + amount);
+        if (moved != 0)
+        {
+            NotifyScroll(state, moved, CMA_HORIZONTAL | (which == 1 ? CMA_RIGHT : 0));
+        }
+        return MRFROMLONG(TRUE);
+    }
+    return Fail(PMERR_INVALID_FLAG, MRFROMLONG(FALSE));
+}
+
+MRESULT QueryRecordRect(State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
+    const auto* query = static_cast<const QUERYRECORDRECT*>(PVOIDFROMMP(mp2));
+    if (out == nullptr || query == nullptr || query->cb < sizeof(QUERYRECORDRECT))
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    Record* record = Inserted(state, query->pRecord);
+    if (record == nullptr)
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    const LONG index = ShownIndexOf(state, record);
+    if (index < 0)
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    const Geometry g = GeometryOf(state);
+    const int pane = query->fRightSplitWindow != FALSE && g.splitView ? 1 : 0;
+    RECTL row = RowRect(g, state, pane, index);
+    row.xLeft -= state.panes[pane].offset;
+    row.xRight = row.xLeft + PaneContentWidth(state, pane);
+    *out = row;
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryViewportRect(State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
+    if (out == nullptr)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    const USHORT kind = SHORT1FROMMP(mp2);
+    const Geometry g = GeometryOf(state);
+    const int pane = SHORT2FROMMP(mp2) != 0 && g.splitView ? 1 : 0;
+    const RECTL& area = g.rows[pane];
+    if (kind == CMA_WORKSPACE)
+    {
+        // Workspace: x from the first column's left edge, y 0 at the top of
+        // the first row and down to negative values.
+        const LONG offset = state.panes[pane].offset;
+        const LONG yTop = -state.top * g.rowHeight;
+        *out = RECTL{offset, yTop - (area.yTop - area.yBottom), offset + (area.xRight - area.xLeft),
+                     yTop};
+        return MRFROMLONG(TRUE);
+    }
+    *out = area;
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryRecordFromRect(State& state, MPARAM mp1, MPARAM mp2)
+{
+    const auto* query = static_cast<const QUERYRECFROMRECT*>(PVOIDFROMMP(mp2));
+    if (query == nullptr || query->cb < sizeof(QUERYRECFROMRECT))
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MinusOne());
+    }
+    LONG start = 0;
+    if (!IsPosition(PVOIDFROMMP(mp1), CMA_FIRST))
+    {
+        const Record* after = Inserted(state, PVOIDFROMMP(mp1));
+        if (after == nullptr)
+        {
+            return Fail(PMERR_INVALID_RECORD, MinusOne());
+        }
+        start = ShownIndexOf(state, after) + 1;
+    }
+    const Geometry g = GeometryOf(state);
+    const RECTL& rect = query->rect;
+    const bool complete = (query->fsSearch & CMA_COMPLETE) != 0;
+    const LONG count = LONG(ShownCount(state));
+    for (int pane = 0; pane < (g.splitView ? 2 : 1); ++pane)
+    {
+        const RECTL& area = g.rows[pane];
+        if (rect.xRight <= area.xLeft || rect.xLeft >= area.xRight)
+        {
+            continue;
+        }
+        // Rows whose band meets the rectangle, from the top.
+        const LONG firstRow = state.top + std::max<LONG>((area.yTop - rect.yTop) / g.rowHeight, 0);
+        for (LONG index = std::max(firstRow, start); index < count; ++index)
+        {
+            const RECTL row = RowRect(g, state, pane, index);
+            if (row.yTop <= rect.yBottom)
+            {
+                break;
+            }
+            const bool meets = row.yBottom < rect.yTop && row.yTop > rect.yBottom;
+            const bool inside = row.yBottom >= rect.yBottom && row.yTop <= rect.yTop;
+            if (complete ? inside : meets)
+            {
+                return MRFROMP(ShownAt(state, std::size_t(index)));
+            }
+        }
+    }
+    return nullptr;
+}
+
+MRESULT OpenEditMessage(State& state, MPARAM mp1)
+{
+    const auto* data = static_cast<const CNREDITDATA*>(PVOIDFROMMP(mp1));
+    if (data == nullptr)
+    {
+        return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
+    }
+    Record* record = Inserted(state, data->pRecord);
+    if (record == nullptr || !ColumnInserted(state, data->pFieldInfo))
+    {
+        return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
+    }
+    return MRFROMLONG(OpenEdit(state, record, data->pFieldInfo) ? TRUE : FALSE);
+}
+
+} // namespace pm::container
