@@ -1068,6 +1068,40 @@ TEST_F(ContainerTest, BackgroundCanBePaintedByASubclass)
 // ---- pictures
 // ----------------------------------------------------------------------------------------
 
+// The main window's notebook with the Results page on top: a container as
+// its page window, sized to the page.
+HWND MakeResultsNotebook(HWND top)
+{
+    const HWND book = WinCreateWindow(
+        top, WC_NOTEBOOK, "", BKS_MAJORTABBOTTOM | BKS_BACKPAGESBR | BKS_SPIRALBIND | WS_VISIBLE, 4,
+        4, 692, 432, top, HWND_TOP, 1, nullptr, nullptr);
+    WinSendMsg(book, BKM_SETDIMENSIONS, MPFROM2SHORT(120, 32), MPFROMSHORT(BKA_MAJORTAB));
+    WinSendMsg(book, BKM_SETDIMENSIONS, MPFROM2SHORT(25, 20), MPFROMSHORT(BKA_PAGEBUTTON));
+    const HWND cnr = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, "",
+                                     CCS_EXTENDSEL | CCS_MINIRECORDCORE | WS_VISIBLE, 0, 0, 600,
+                                     300, top, HWND_TOP, kCnrId, nullptr, nullptr);
+    ULONG after = 0;
+    ULONG results = 0;
+    for (PCSZ tab : {"~Search", "~Results", "~Preferences"})
+    {
+        const ULONG page =
+            LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, MPFROMLONG(LONG(after)),
+                                  MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE,
+                                               after == 0 ? BKA_FIRST : BKA_NEXT)));
+        WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(LONG(page)), MPFROMP(tab));
+        if (std::string(tab) == "~Results")
+        {
+            results = page;
+            WinSendMsg(book, BKM_SETPAGEWINDOWHWND, MPFROMLONG(LONG(page)), MPFROMHWND(cnr));
+            WinSendMsg(book, BKM_SETSTATUSLINETEXT, MPFROMLONG(LONG(page)),
+                       MPFROMP("Search done. 300 files found."));
+        }
+        after = page;
+    }
+    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(LONG(results)), nullptr);
+    return cnr;
+}
+
 TEST_F(ContainerTest, PictureOfAResultsList)
 {
     const int displayScale = platform::gpi::DisplayScale();
@@ -1080,11 +1114,9 @@ TEST_F(ContainerTest, PictureOfAResultsList)
     for (int scale : {1, 2})
     {
         platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 640, 360,
+        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 700, 440,
                                          0, HWND_TOP, 0, nullptr, nullptr);
-        const HWND cnr =
-            WinCreateWindow(top, WC_CONTAINER, "", CCS_EXTENDSEL | CCS_MINIRECORDCORE | WS_VISIBLE,
-                            8, 8, 624, 344, top, HWND_TOP, kCnrId, nullptr, nullptr);
+        const HWND cnr = MakeResultsNotebook(top);
         ASSERT_NE(cnr, 0u);
         constexpr ULONG kCount = 6;
         auto* first = static_cast<FIELDINFO*>(
