@@ -5,9 +5,8 @@
 
 #include "framework/FrameworkMessages.h"
 #include "framework/GuiStatic.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
-
-#include <cstring>
 
 namespace
 {
@@ -17,14 +16,6 @@ constexpr ULONG kTypeBits = 0x0007;
 
 constexpr USHORT PROP_CHECK = 15;
 constexpr USHORT PROP_DEFAULT = 17;
-
-// WC_BUTTON as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
 
 PCSZ TypeName(ULONG style)
 {
@@ -46,17 +37,7 @@ PCSZ TypeName(ULONG style)
     }
 }
 
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, TypeName(WinQueryWindowULong(hwnd, QWL_STYLE)),
-                     sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
-}
+Superclass gClass{.name = kGuiButtonClass, .baseName = WC_BUTTON, .typeNameOfStyle = TypeName};
 
 MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
@@ -67,7 +48,7 @@ MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case PROP_DEFAULT:
         return MRFROMSHORT((WinQueryWindowULong(hwnd, QWL_STYLE) & BS_DEFAULT) != 0 ? 1 : 0);
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
     }
 }
 
@@ -82,7 +63,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
         WinSendMsg(hwnd, BM_SETDEFAULT, MPFROMSHORT(SHORT1FROMMP(mp2)), nullptr);
         return nullptr;
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUISETPROPERTY, mp1, mp2);
     }
 }
 
@@ -90,11 +71,11 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
 // icon or bitmap button whose image loads gets it there, and loses its text.
 MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_BUTTON, &gBase);
+    RereadBaseClass(gClass, hwnd);
     const auto* given = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
     if (given == nullptr)
     {
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_CREATE, mp1, mp2);
     }
     CREATESTRUCT create = *given;
     BTNCDATA data{sizeof(BTNCDATA), 0, 0, 0};
@@ -112,7 +93,7 @@ MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
     {
         create.pszText = "";
     }
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, &data, &create);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_CREATE, &data, &create);
     if (result != nullptr)
     {
         DestroyImage(imageType, data.hImage);
@@ -133,7 +114,7 @@ MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 
 MRESULT Destroy(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_DESTROY, mp1, mp2);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_DESTROY, mp1, mp2);
     DestroyKeptImage(hwnd);
     return result;
 }
@@ -146,10 +127,6 @@ MRESULT GuiButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return Create(hwnd, mp1, mp2);
     case WM_DESTROY:
         return Destroy(hwnd, mp1, mp2);
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIGETPROPERTY:
         return GetProperty(hwnd, mp1, mp2);
     case WM_GUISETPROPERTY:
@@ -160,17 +137,12 @@ MRESULT GuiButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         break;
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+    return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
 }
 
 } // namespace
 
 BOOL RegisterGuiButton(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_BUTTON, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiButtonClass, GuiButtonProc, gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiButtonProc);
 }

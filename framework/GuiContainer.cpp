@@ -12,6 +12,7 @@
 #include "framework/Colors.h"
 #include "framework/ControlData.h"
 #include "framework/FrameworkMessages.h"
+#include "framework/Superclass.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,20 +23,19 @@
 namespace
 {
 
-// WC_CONTAINER as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
+MRESULT GuiContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
+Superclass gClass{.name = kGuiContainerClass,
+                  .baseName = WC_CONTAINER,
+                  .typeName = kContainerType,
+                  .describedProc = GuiContainerProc,
+                  .ownWords = sizeof(PVOID),
+                  .droppedStyles = CS_PUBLIC | CS_CLIPSIBLINGS};
 
 LONG PrivateIndex()
 {
-    return LONG(gBase.cbWindowData);
+    return LONG(gClass.base.cbWindowData);
 }
-
-MRESULT GuiContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 bool QueryInfo(HWND hwnd, CNRINFO& info)
 {
@@ -191,21 +191,6 @@ bool ParseTemplate(const std::byte* bytes, TemplateData& out)
     return in.Ok();
 }
 
-char* CopyText(const char* text)
-{
-    if (text == nullptr || text[0] == '\0')
-    {
-        return nullptr;
-    }
-    const std::size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(std::malloc(size));
-    if (copy != nullptr)
-    {
-        std::memcpy(copy, text, size);
-    }
-    return copy;
-}
-
 void ApplySettings(HWND hwnd, const TemplateData& data)
 {
     CNRINFO info{};
@@ -274,7 +259,7 @@ bool BuildColumns(HWND hwnd, const TemplateData& data)
         column->pTitleData = (given.flTitle & CFA_BITMAPORICON) != 0
                                  ? reinterpret_cast<PVOID>(static_cast<std::uintptr_t>(
                                        LoadHeldImage(imageType, given.titleImage)))
-                                 : CopyText(given.title);
+                                 : CnrCopyText(given.title);
         column->cxWidth = given.width;
         object = given.object ? column : object;
         lastLeft = given.lastLeft ? column : lastLeft;
@@ -298,7 +283,7 @@ bool BuildColumns(HWND hwnd, const TemplateData& data)
 // The system container never sees the template's control data.
 MRESULT Create(HWND hwnd, MPARAM /*mp1*/, MPARAM mp2)
 {
-    WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_CONTAINER, &gBase);
+    RereadBaseClass(gClass, hwnd);
     const auto* given = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
     CREATESTRUCT create{};
     if (given != nullptr)
@@ -306,8 +291,8 @@ MRESULT Create(HWND hwnd, MPARAM /*mp1*/, MPARAM mp2)
         create = *given;
         create.pCtlData = nullptr;
     }
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, nullptr,
-                                             given != nullptr ? &create : nullptr);
+    const MRESULT result =
+        PassToBase(gClass, hwnd, WM_CREATE, nullptr, given != nullptr ? &create : nullptr);
     if (result != nullptr)
     {
         return result;
@@ -368,13 +353,13 @@ MRESULT Destroy(HWND hwnd, MPARAM mp1, MPARAM mp2)
         WinSetWindowPtr(hwnd, PrivateIndex(), nullptr);
         delete data;
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_DESTROY, mp1, mp2);
+    return PassToBase(gClass, hwnd, WM_DESTROY, mp1, mp2);
 }
 
 MRESULT PresParamChanged(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
     WinInvalidateRect(hwnd, nullptr, TRUE);
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_PRESPARAMCHANGED, mp1, mp2);
+    return PassToBase(gClass, hwnd, WM_PRESPARAMCHANGED, mp1, mp2);
 }
 
 MRESULT PaintBackground(HWND hwnd, MPARAM mp1)
@@ -386,18 +371,6 @@ MRESULT PaintBackground(HWND hwnd, MPARAM mp1)
     }
     return WinSendMsg(owner, CM_PAINTBACKGROUND, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
                       mp1);
-}
-
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, kContainerType, sizeof(desc->typeName) - 1);
-        desc->proc = GuiContainerProc;
-    }
-    return nullptr;
 }
 
 // ---- properties ------------------------------------------------------------------------------
@@ -477,7 +450,7 @@ MRESULT GetContainerProperty(HWND hwnd, USHORT property)
     switch (property)
     {
     case PROP_CNRTITLE:
-        return MRFROMP(CopyText(info.pszCnrTitle));
+        return MRFROMP(CnrCopyText(info.pszCnrTitle));
     case PROP_CNRVIEW:
         return MRFROMLONG(LONG(attr & CV_VIEWMASK));
     case PROP_CNRLASTLEFT:
@@ -657,7 +630,7 @@ MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     {
         return GetContainerProperty(hwnd, property);
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+    return PassToBase(gClass, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
 }
 
 MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
@@ -667,7 +640,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     {
         return SetContainerProperty(hwnd, property, mp2);
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
+    return PassToBase(gClass, hwnd, WM_GUISETPROPERTY, mp1, mp2);
 }
 
 MRESULT GuiContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -682,16 +655,12 @@ MRESULT GuiContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return PresParamChanged(hwnd, mp1, mp2);
     case CM_PAINTBACKGROUND:
         return PaintBackground(hwnd, mp1);
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData + sizeof(PVOID)), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIGETPROPERTY:
         return GetProperty(hwnd, mp1, mp2);
     case WM_GUISETPROPERTY:
         return SetProperty(hwnd, mp1, mp2);
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+        return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
     }
 }
 
@@ -699,18 +668,12 @@ MRESULT GuiContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 BOOL RegisterGuiContainer(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_CONTAINER, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiContainerClass, GuiContainerProc,
-                            gBase.flClassStyle & ~(CS_PUBLIC | CS_CLIPSIBLINGS),
-                            gBase.cbWindowData + sizeof(PVOID) + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiContainerProc);
 }
 
 CnrPrivateData* CnrDataOf(HWND hwnd)
 {
-    if (hwnd == 0 || gBase.pfnWindowProc == nullptr)
+    if (hwnd == 0 || gClass.base.pfnWindowProc == nullptr)
     {
         return nullptr;
     }

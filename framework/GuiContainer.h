@@ -112,6 +112,8 @@ USHORT CnrImageType(HWND hwnd);
 PFIELDINFO CnrAllocColumnsOf(HWND hwnd, ULONG count);
 LONG CnrFreeColumnsOf(HWND hwnd, PFIELDINFO first, ULONG count);
 LONG CnrFreeRecordsOf(HWND hwnd, PRECORDCORE first, ULONG count);
+// A std::malloc'd copy for a record or column to own; null for the empty text.
+char* CnrCopyText(const char* text);
 // One count more on a stored handle, one count less on a dropped one (0: none).
 void CnrKeepImage(LHANDLE handle);
 void CnrDropImage(LHANDLE handle);

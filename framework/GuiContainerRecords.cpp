@@ -54,22 +54,6 @@ bool QueryInfo(HWND hwnd, CNRINFO& info)
     return LONGFROMMR(WinSendMsg(hwnd, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof(info)))) != 0;
 }
 
-// A copy for the record or column to own; none for the empty text.
-char* CopyText(const char* text)
-{
-    if (text == nullptr || text[0] == '\0')
-    {
-        return nullptr;
-    }
-    const std::size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(std::malloc(size));
-    if (copy != nullptr)
-    {
-        std::memcpy(copy, text, size);
-    }
-    return copy;
-}
-
 // Replaces an owned text when the new one differs; false when the copy could
 // not be made.
 bool ReplaceText(PSZ& stored, const String& text)
@@ -78,7 +62,7 @@ bool ReplaceText(PSZ& stored, const String& text)
     {
         return true;
     }
-    char* copy = CopyText(text.Text());
+    char* copy = CnrCopyText(text.Text());
     if (copy == nullptr && text.Length() > 0)
     {
         return false;
@@ -200,6 +184,33 @@ std::byte* TypedSlot(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO colum
         return nullptr;
     }
     return SlotOf(record, CnrCoreSize(cnr.hwnd), column);
+}
+
+// A column's value in the record, when the column holds values of the type;
+// 0 when it holds others or either is missing.
+template <typename T>
+int WriteField(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, ULONG type,
+               const T& value)
+{
+    std::byte* slot = TypedSlot(cnr, record, column, type);
+    if (slot == nullptr)
+    {
+        return 0;
+    }
+    WriteAt(slot, value);
+    return 1;
+}
+
+template <typename T>
+int ReadField(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, ULONG type, T& value)
+{
+    const std::byte* slot = TypedSlot(cnr, record, column, type);
+    if (slot == nullptr)
+    {
+        return 0;
+    }
+    value = ReadAt<T>(slot);
+    return 1;
 }
 
 // What a record owns, gathered before the record goes so that a record the
@@ -380,6 +391,21 @@ USHORT CnrImageType(HWND hwnd)
     CNRINFO info;
     return QueryInfo(hwnd, info) && (info.flWindowAttr & CA_DRAWBITMAP) != 0 ? GRAPHIC_BITMAP
                                                                              : GRAPHIC_ICON;
+}
+
+char* CnrCopyText(const char* text)
+{
+    if (text == nullptr || text[0] == '\0')
+    {
+        return nullptr;
+    }
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy != nullptr)
+    {
+        std::memcpy(copy, text, size);
+    }
+    return copy;
 }
 
 void CnrKeepImage(LHANDLE handle)
@@ -945,7 +971,7 @@ int CnrSetColumnDesc(const WindowDesc& cnr, PFIELDINFO column, const ColumnDesc&
     }
     else
     {
-        title = CopyText(desc.title.Text());
+        title = CnrCopyText(desc.title.Text());
         if (title == nullptr && desc.title.Length() > 0)
         {
             return 0;
@@ -1041,24 +1067,25 @@ int CnrSetRecordDesc(const WindowDesc& cnr, PRECORDCORE record, const RecordDesc
 namespace
 {
 
-// Reads the core, lets change alter the description and writes it back.
-template <typename Change>
-int ChangeCore(const WindowDesc& cnr, PRECORDCORE record, Change change)
+// One field of the record's core, read or changed through its description.
+template <auto Field>
+auto CoreField(const WindowDesc& cnr, PRECORDCORE record)
+{
+    RecordDesc desc{};
+    CnrGetRecordDesc(cnr, record, desc);
+    return desc.*Field;
+}
+
+template <auto Field, typename T>
+int SetCoreField(const WindowDesc& cnr, PRECORDCORE record, const T& value)
 {
     RecordDesc desc;
     if (CnrGetRecordDesc(cnr, record, desc) == 0)
     {
         return 0;
     }
-    change(desc);
+    desc.*Field = value;
     return CnrSetRecordDesc(cnr, record, desc);
-}
-
-RecordDesc CoreOf(const WindowDesc& cnr, PRECORDCORE record)
-{
-    RecordDesc desc{};
-    CnrGetRecordDesc(cnr, record, desc);
-    return desc;
 }
 
 } // namespace
@@ -1101,82 +1128,82 @@ int CnrSetRecordPosition(const WindowDesc& cnr, PRECORDCORE record, LONG x, LONG
 
 String CnrGetIconText(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).iconText;
+    return CoreField<&RecordDesc::iconText>(cnr, record);
 }
 
 int CnrSetIconText(const WindowDesc& cnr, PRECORDCORE record, const String& text)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.iconText = text; });
+    return SetCoreField<&RecordDesc::iconText>(cnr, record, text);
 }
 
 String CnrGetRecordText(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).text;
+    return CoreField<&RecordDesc::text>(cnr, record);
 }
 
 int CnrSetRecordText(const WindowDesc& cnr, PRECORDCORE record, const String& text)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.text = text; });
+    return SetCoreField<&RecordDesc::text>(cnr, record, text);
 }
 
 String CnrGetRecordName(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).name;
+    return CoreField<&RecordDesc::name>(cnr, record);
 }
 
 int CnrSetRecordName(const WindowDesc& cnr, PRECORDCORE record, const String& text)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.name = text; });
+    return SetCoreField<&RecordDesc::name>(cnr, record, text);
 }
 
 String CnrGetTreeText(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).treeText;
+    return CoreField<&RecordDesc::treeText>(cnr, record);
 }
 
 int CnrSetTreeText(const WindowDesc& cnr, PRECORDCORE record, const String& text)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.treeText = text; });
+    return SetCoreField<&RecordDesc::treeText>(cnr, record, text);
 }
 
 GraphicRef CnrGetRecordIcon(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).icon;
+    return CoreField<&RecordDesc::icon>(cnr, record);
 }
 
 int CnrSetRecordIcon(const WindowDesc& cnr, PRECORDCORE record, const GraphicRef& image)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.icon = image; });
+    return SetCoreField<&RecordDesc::icon>(cnr, record, image);
 }
 
 GraphicRef CnrGetRecordMiniIcon(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).miniIcon;
+    return CoreField<&RecordDesc::miniIcon>(cnr, record);
 }
 
 int CnrSetRecordMiniIcon(const WindowDesc& cnr, PRECORDCORE record, const GraphicRef& image)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.miniIcon = image; });
+    return SetCoreField<&RecordDesc::miniIcon>(cnr, record, image);
 }
 
 GraphicRef CnrGetExpandedImage(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).expanded;
+    return CoreField<&RecordDesc::expanded>(cnr, record);
 }
 
 int CnrSetExpandedImage(const WindowDesc& cnr, PRECORDCORE record, const GraphicRef& image)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.expanded = image; });
+    return SetCoreField<&RecordDesc::expanded>(cnr, record, image);
 }
 
 GraphicRef CnrGetCollapsedImage(const WindowDesc& cnr, PRECORDCORE record)
 {
-    return CoreOf(cnr, record).collapsed;
+    return CoreField<&RecordDesc::collapsed>(cnr, record);
 }
 
 int CnrSetCollapsedImage(const WindowDesc& cnr, PRECORDCORE record, const GraphicRef& image)
 {
-    return ChangeCore(cnr, record, [&](RecordDesc& desc) { desc.collapsed = image; });
+    return SetCoreField<&RecordDesc::collapsed>(cnr, record, image);
 }
 
 // ---- column fields
@@ -1190,7 +1217,7 @@ int CnrSetFieldString(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO colu
     {
         return 0;
     }
-    char* copy = CopyText(value.Text());
+    char* copy = CnrCopyText(value.Text());
     if (copy == nullptr && value.Length() > 0)
     {
         return 0;
@@ -1208,65 +1235,36 @@ String CnrGetFieldString(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO c
 
 int CnrSetFieldULong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, ULONG value)
 {
-    std::byte* slot = TypedSlot(cnr, record, column, CFA_ULONG);
-    if (slot == nullptr)
-    {
-        return 0;
-    }
-    WriteAt(slot, value);
-    return 1;
+    return WriteField(cnr, record, column, CFA_ULONG, value);
 }
 
 ULONG CnrGetFieldULong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column)
 {
-    const std::byte* slot = TypedSlot(cnr, record, column, CFA_ULONG);
-    return slot != nullptr ? ReadAt<ULONG>(slot) : 0;
+    ULONG value = 0;
+    ReadField(cnr, record, column, CFA_ULONG, value);
+    return value;
 }
 
 int CnrSetFieldDate(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, UCHAR day,
                     UCHAR month, USHORT year)
 {
-    std::byte* slot = TypedSlot(cnr, record, column, CFA_DATE);
-    if (slot == nullptr)
-    {
-        return 0;
-    }
-    WriteAt(slot, CDATE{day, month, year});
-    return 1;
+    return WriteField(cnr, record, column, CFA_DATE, CDATE{day, month, year});
 }
 
 int CnrGetFieldDate(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, CDATE& date)
 {
-    const std::byte* slot = TypedSlot(cnr, record, column, CFA_DATE);
-    if (slot == nullptr)
-    {
-        return 0;
-    }
-    date = ReadAt<CDATE>(slot);
-    return 1;
+    return ReadField(cnr, record, column, CFA_DATE, date);
 }
 
 int CnrSetFieldTime(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, UCHAR hours,
                     UCHAR minutes, UCHAR seconds)
 {
-    std::byte* slot = TypedSlot(cnr, record, column, CFA_TIME);
-    if (slot == nullptr)
-    {
-        return 0;
-    }
-    WriteAt(slot, CTIME{hours, minutes, seconds, 0});
-    return 1;
+    return WriteField(cnr, record, column, CFA_TIME, CTIME{hours, minutes, seconds, 0});
 }
 
 int CnrGetFieldTime(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, CTIME& time)
 {
-    const std::byte* slot = TypedSlot(cnr, record, column, CFA_TIME);
-    if (slot == nullptr)
-    {
-        return 0;
-    }
-    time = ReadAt<CTIME>(slot);
-    return 1;
+    return ReadField(cnr, record, column, CFA_TIME, time);
 }
 
 int CnrSetFieldImage(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column,

@@ -3,9 +3,8 @@
 #include "framework/GuiEntryField.h"
 
 #include "framework/FrameworkMessages.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
-
-#include <cstring>
 
 namespace
 {
@@ -14,24 +13,8 @@ constexpr USHORT PROP_TEXTLIMIT = 15;
 constexpr USHORT PROP_SELSTART = 16;
 constexpr USHORT PROP_SELEND = 17;
 
-// WC_ENTRYFIELD as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
-
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, "Entry Field", sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
-}
+Superclass gClass{
+    .name = kGuiEntryFieldClass, .baseName = WC_ENTRYFIELD, .typeName = "Entry Field"};
 
 MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
@@ -44,7 +27,7 @@ MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case PROP_SELEND:
         return MRFROMSHORT(SHORT2FROMMR(WinSendMsg(hwnd, EM_QUERYSEL, nullptr, nullptr)));
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
     }
 }
 
@@ -70,7 +53,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
         SetSelectionEnd(hwnd, property, SHORT1FROMMP(mp2));
         return nullptr;
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUISETPROPERTY, mp1, mp2);
     }
 }
 
@@ -78,13 +61,6 @@ MRESULT GuiEntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg)
     {
-    case WM_CREATE:
-        WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_ENTRYFIELD, &gBase);
-        break;
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIGETPROPERTY:
         return GetProperty(hwnd, mp1, mp2);
     case WM_GUISETPROPERTY:
@@ -92,18 +68,12 @@ MRESULT GuiEntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         break;
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+    return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
 }
 
 } // namespace
 
 BOOL RegisterGuiEntryField(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_ENTRYFIELD, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiEntryFieldClass, GuiEntryFieldProc,
-                            gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiEntryFieldProc);
 }

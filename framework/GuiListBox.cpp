@@ -4,10 +4,10 @@
 #include "framework/GuiListBox.h"
 
 #include "framework/FrameworkMessages.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -16,13 +16,7 @@ constexpr USHORT PROP_ITEMCOUNT = 15;
 constexpr USHORT PROP_SELECTION = 16;
 constexpr USHORT PROP_TOPINDEX = 17;
 
-// WC_LISTBOX as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
+Superclass gClass{.name = kGuiListBoxClass, .baseName = WC_LISTBOX, .typeName = "Listbox"};
 
 SHORT ItemTextLength(HWND hwnd, SHORT index)
 {
@@ -57,74 +51,7 @@ MRESULT SelectedText(HWND hwnd)
     return MRFROMP(text);
 }
 
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, "Listbox", sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
-}
-
-MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    const USHORT property = SHORT2FROMMP(mp1);
-    if (property == PROP_TEXT)
-    {
-        return SelectedText(hwnd);
-    }
-    if (MRESULT answer = nullptr; GetListProperty(hwnd, property, answer))
-    {
-        return answer;
-    }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
-}
-
-MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    if (SetListProperty(hwnd, SHORT2FROMMP(mp1), mp2))
-    {
-        return nullptr;
-    }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
-}
-
-MRESULT GuiListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg)
-    {
-    case WM_CREATE:
-        WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_LISTBOX, &gBase);
-        break;
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
-    case WM_GUIGETPROPERTY:
-        return GetProperty(hwnd, mp1, mp2);
-    case WM_GUISETPROPERTY:
-        return SetProperty(hwnd, mp1, mp2);
-    default:
-        break;
-    }
-    return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
-}
-
-} // namespace
-
-BOOL RegisterGuiListBox(HAB hab)
-{
-    if (!WinQueryClassInfo(hab, WC_LISTBOX, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiListBoxClass, GuiListBoxProc, gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
-}
-
-bool GetListProperty(HWND hwnd, USHORT property, MRESULT& answer)
+bool AnswerListProperty(HWND hwnd, USHORT property, MRESULT& answer)
 {
     switch (property)
     {
@@ -143,7 +70,7 @@ bool GetListProperty(HWND hwnd, USHORT property, MRESULT& answer)
     }
 }
 
-bool SetListProperty(HWND hwnd, USHORT property, MPARAM value)
+bool TakeListProperty(HWND hwnd, USHORT property, MPARAM value)
 {
     switch (property)
     {
@@ -156,6 +83,55 @@ bool SetListProperty(HWND hwnd, USHORT property, MPARAM value)
     default:
         return false;
     }
+}
+
+MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT property = SHORT2FROMMP(mp1);
+    if (property == PROP_TEXT)
+    {
+        return SelectedText(hwnd);
+    }
+    return GetListProperty(gClass, hwnd, mp1, mp2);
+}
+
+MRESULT GuiListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg)
+    {
+    case WM_GUIGETPROPERTY:
+        return GetProperty(hwnd, mp1, mp2);
+    case WM_GUISETPROPERTY:
+        return SetListProperty(gClass, hwnd, mp1, mp2);
+    default:
+        break;
+    }
+    return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
+}
+
+} // namespace
+
+BOOL RegisterGuiListBox(HAB hab)
+{
+    return RegisterSuperclass(hab, gClass, GuiListBoxProc);
+}
+
+MRESULT GetListProperty(const Superclass& cls, HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    if (MRESULT answer = nullptr; AnswerListProperty(hwnd, SHORT2FROMMP(mp1), answer))
+    {
+        return answer;
+    }
+    return PassToBase(cls, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+}
+
+MRESULT SetListProperty(const Superclass& cls, HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    if (TakeListProperty(hwnd, SHORT2FROMMP(mp1), mp2))
+    {
+        return nullptr;
+    }
+    return PassToBase(cls, hwnd, WM_GUISETPROPERTY, mp1, mp2);
 }
 
 SHORT InsertListItem(const WindowDesc& desc, SHORT index, const String& text)

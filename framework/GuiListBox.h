@@ -11,11 +11,13 @@ inline constexpr PCSZ kGuiListBoxClass = "GUILISTBOX";
 // Registers GUILISTBOX on the anchor block; the WinRegisterClass result.
 BOOL RegisterGuiListBox(HAB hab);
 
+struct Superclass;
+
 // The list properties that list boxes and combination boxes share: 15 the
-// item count, 16 the first selected index (both get only), 17 the top index.
-// False for any other property.
-bool GetListProperty(HWND hwnd, USHORT property, MRESULT& answer);
-bool SetListProperty(HWND hwnd, USHORT property, MPARAM value);
+// item count, 16 the first selected index (both get only), 17 the top index;
+// any other property goes on to the class's base.
+MRESULT GetListProperty(const Superclass& cls, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT SetListProperty(const Superclass& cls, HWND hwnd, MPARAM mp1, MPARAM mp2);
 
 // These send to the descriptor's window as it is. Indexes are 16-bit, with
 // LIT_END to append and LIT_SORTASCENDING or LIT_SORTDESCENDING to sort in;

@@ -7,9 +7,8 @@
 #include "framework/ControlData.h"
 #include "framework/FrameworkMessages.h"
 #include "framework/Graphic.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
-
-#include <cstring>
 
 namespace
 {
@@ -17,13 +16,7 @@ namespace
 constexpr USHORT PROP_PAGECOUNT = 21;
 constexpr USHORT PROP_TOPPAGE = 22;
 
-// WC_NOTEBOOK as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
+Superclass gClass{.name = kGuiNotebookClass, .baseName = WC_NOTEBOOK, .typeName = "Notebook"};
 
 USHORT ReadU16(const BYTE* bytes, std::size_t at)
 {
@@ -47,7 +40,7 @@ void ApplyDimension(HWND hwnd, const BYTE* data, std::size_t widthAt, std::size_
 // The PM notebook never sees the framework's control data.
 MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_NOTEBOOK, &gBase);
+    RereadBaseClass(gClass, hwnd);
     const auto* data = static_cast<const BYTE*>(PVOIDFROMMP(mp1));
     auto* create = static_cast<CREATESTRUCT*>(PVOIDFROMMP(mp2));
     PVOID kept = nullptr;
@@ -56,7 +49,7 @@ MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
         kept = create->pCtlData;
         create->pCtlData = nullptr;
     }
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, nullptr, mp2);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_CREATE, nullptr, mp2);
     if (create != nullptr)
     {
         create->pCtlData = kept;
@@ -129,17 +122,6 @@ void DeleteAllPages(HWND hwnd)
     }
 }
 
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, "Notebook", sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
-}
-
 MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
     switch (SHORT2FROMMP(mp1))
@@ -153,7 +135,7 @@ MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case PROP_TOPPAGE:
         return MRFROMLONG(LONG(QueryPageId(hwnd, 0, BKA_TOP)));
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
     }
 }
 
@@ -166,7 +148,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case PROP_TOPPAGE:
         return WinSendMsg(hwnd, BKM_TURNTOPAGE, mp2, nullptr);
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUISETPROPERTY, mp1, mp2);
     }
 }
 
@@ -179,10 +161,6 @@ MRESULT GuiNotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_DESTROY:
         DeleteAllPages(hwnd);
         break;
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIGETPROPERTY:
         return GetProperty(hwnd, mp1, mp2);
     case WM_GUISETPROPERTY:
@@ -190,20 +168,14 @@ MRESULT GuiNotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         break;
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+    return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
 }
 
 } // namespace
 
 BOOL RegisterGuiNotebook(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_NOTEBOOK, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiNotebookClass, GuiNotebookProc,
-                            gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiNotebookProc);
 }
 
 ULONG InsertNotebookPage(const WindowDesc& notebook, ULONG referenceId, const WindowDesc& page,

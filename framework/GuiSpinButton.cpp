@@ -6,6 +6,7 @@
 
 #include "framework/Colors.h"
 #include "framework/FrameworkMessages.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
 
 #include <cstdlib>
@@ -22,13 +23,8 @@ constexpr USHORT PROP_VALUE = 19;
 
 constexpr USHORT kTextBufferSize = 257;
 
-// WC_SPINBUTTON as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
+Superclass gClass{
+    .name = kGuiSpinButtonClass, .baseName = WC_SPINBUTTON, .typeName = "Spin Button"};
 
 // The entry field inside: the child with the spin button's own id.
 HWND InnerField(HWND hwnd)
@@ -38,8 +34,8 @@ HWND InnerField(HWND hwnd)
 
 MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_SPINBUTTON, &gBase);
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, mp1, mp2);
+    RereadBaseClass(gClass, hwnd);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_CREATE, mp1, mp2);
     const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
     if (LONGFROMMR(result) == 0 && create != nullptr && create->pPresParams != nullptr)
     {
@@ -70,18 +66,7 @@ MRESULT PresParamChanged(HWND hwnd, MPARAM mp1, MPARAM mp2)
             WinSetPresParam(field, target, sizeof(value), &value);
         }
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, WM_PRESPARAMCHANGED, mp1, mp2);
-}
-
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, "Spin Button", sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
+    return PassToBase(gClass, hwnd, WM_PRESPARAMCHANGED, mp1, mp2);
 }
 
 struct Limits
@@ -139,7 +124,7 @@ MRESULT GetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case PROP_VALUE:
         return Value(hwnd);
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
     }
 }
 
@@ -174,7 +159,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2)
         WinSendMsg(hwnd, SPBM_SETCURRENTVALUE, mp2, nullptr);
         return nullptr;
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_GUISETPROPERTY, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_GUISETPROPERTY, mp1, mp2);
     }
 }
 
@@ -186,16 +171,12 @@ MRESULT GuiSpinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return Create(hwnd, mp1, mp2);
     case WM_PRESPARAMCHANGED:
         return PresParamChanged(hwnd, mp1, mp2);
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIGETPROPERTY:
         return GetProperty(hwnd, mp1, mp2);
     case WM_GUISETPROPERTY:
         return SetProperty(hwnd, mp1, mp2);
     default:
-        return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+        return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
     }
 }
 
@@ -203,11 +184,5 @@ MRESULT GuiSpinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 BOOL RegisterGuiSpinButton(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_SPINBUTTON, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiSpinButtonClass, GuiSpinButtonProc,
-                            gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiSpinButtonProc);
 }

@@ -4,9 +4,8 @@
 
 #include "framework/FrameworkMessages.h"
 #include "framework/Graphic.h"
+#include "framework/Superclass.h"
 #include "platform/controls.h"
-
-#include <cstring>
 
 namespace
 {
@@ -18,14 +17,6 @@ constexpr ULONG kTypeBits = 0x000F;
 // the pointer slot).
 constexpr LONG kImageSlot = 0;
 constexpr LONG kImageTypeSlot = 4;
-
-// WC_STATIC as registration found it; every WM_CREATE reads it again.
-CLASSINFO gBase{};
-
-PFNWP BaseProc()
-{
-    return gBase.pfnWindowProc != nullptr ? gBase.pfnWindowProc : WinDefWindowProc;
-}
 
 PCSZ TypeName(ULONG style)
 {
@@ -53,27 +44,17 @@ PCSZ TypeName(ULONG style)
     }
 }
 
-MRESULT GetWindow(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
-    BaseFrameworkProc(BaseProc(), hwnd, WM_GUIGETWINDOW, mp1, mp2);
-    auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2));
-    if (PCSZ name = TypeName(WinQueryWindowULong(hwnd, QWL_STYLE)); desc != nullptr && name)
-    {
-        std::memset(desc->typeName, 0, sizeof(desc->typeName));
-        std::strncpy(desc->typeName, name, sizeof(desc->typeName) - 1);
-    }
-    return nullptr;
-}
+Superclass gClass{.name = kGuiStaticClass, .baseName = WC_STATIC, .typeNameOfStyle = TypeName};
 
 // An icon or bitmap static whose image loads is created by the base class as
 // a plain static without text, and gets its type and the image afterwards.
 MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    WinQueryClassInfo(WinQueryAnchorBlock(hwnd), WC_STATIC, &gBase);
+    RereadBaseClass(gClass, hwnd);
     const auto* given = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
     if (given == nullptr)
     {
-        return BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, mp1, mp2);
+        return PassToBase(gClass, hwnd, WM_CREATE, mp1, mp2);
     }
     CREATESTRUCT create = *given;
     const ULONG style = create.flStyle;
@@ -91,7 +72,7 @@ MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
         create.flStyle = style & ~kTypeBits;
         WinSetWindowULong(hwnd, QWL_STYLE, create.flStyle);
     }
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_CREATE, mp1, &create);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_CREATE, mp1, &create);
     if (result != nullptr)
     {
         DestroyImage(imageType, image);
@@ -112,7 +93,7 @@ MRESULT Create(HWND hwnd, MPARAM mp1, MPARAM mp2)
 
 MRESULT Destroy(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    const MRESULT result = BaseFrameworkProc(BaseProc(), hwnd, WM_DESTROY, mp1, mp2);
+    const MRESULT result = PassToBase(gClass, hwnd, WM_DESTROY, mp1, mp2);
     DestroyKeptImage(hwnd);
     return result;
 }
@@ -125,17 +106,13 @@ MRESULT GuiStaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return Create(hwnd, mp1, mp2);
     case WM_DESTROY:
         return Destroy(hwnd, mp1, mp2);
-    case WM_GUIDATAINDEX:
-        return MRFROM2SHORT(static_cast<USHORT>(gBase.cbWindowData), 1);
-    case WM_GUIGETWINDOW:
-        return GetWindow(hwnd, mp1, mp2);
     case WM_GUIDEFAULTBACKGROUND:
         GiveDefaultBackground(hwnd);
         break;
     default:
         break;
     }
-    return BaseFrameworkProc(BaseProc(), hwnd, msg, mp1, mp2);
+    return SuperclassProc(gClass, hwnd, msg, mp1, mp2);
 }
 
 bool HasBackground(HWND hwnd)
@@ -148,12 +125,7 @@ bool HasBackground(HWND hwnd)
 
 BOOL RegisterGuiStatic(HAB hab)
 {
-    if (!WinQueryClassInfo(hab, WC_STATIC, &gBase))
-    {
-        return FALSE;
-    }
-    return WinRegisterClass(hab, kGuiStaticClass, GuiStaticProc, gBase.flClassStyle & ~CS_PUBLIC,
-                            gBase.cbWindowData + kFrameworkDataSize);
+    return RegisterSuperclass(hab, gClass, GuiStaticProc);
 }
 
 HMODULE OwnerModule(HWND owner)
