@@ -1,6 +1,8 @@
 #include "foundation/Program.h"
 
+#include "framework/WindowDesc.h"
 #include "platform/dos.h"
+#include "platform/filedlg.h"
 
 #include <cstring>
 #include <new>
@@ -9,6 +11,7 @@ namespace
 {
 
 constexpr LONG kObjectNameSize = 100;
+constexpr ULONG kFileDialogSize = 328;
 
 // "program\0arguments\0\0", or "program\0\0" without arguments.
 LONG BlockSize(const String& program, const String& arguments)
@@ -62,4 +65,32 @@ LONG ExecProgram(const String& program, const String& arguments, ULONG execFlag)
         return -1;
     }
     return static_cast<LONG>(execFlag == EXEC_SYNC ? result.codeResult : result.codeTerminate);
+}
+
+String PickFileAt(const WindowDesc& owner, ULONG flags1, ULONG flags2, const String& title,
+                  const String& initialName, LONG& x, LONG& y)
+{
+    FILEDLG dialog{};
+    dialog.cbSize = kFileDialogSize;
+    dialog.fl = flags1 | flags2;
+    dialog.pszTitle = const_cast<char*>(title.Text());
+    const char* initial = initialName.Text() != nullptr ? initialName.Text() : "*";
+    std::strncpy(dialog.szFullFile, initial, sizeof dialog.szFullFile - 1);
+    dialog.x = static_cast<SHORT>(x);
+    dialog.y = static_cast<SHORT>(y);
+    if (WinFileDlg(HWND_DESKTOP, owner.hwnd, &dialog) == 0 || dialog.lReturn != DID_OK)
+    {
+        return String();
+    }
+    x = dialog.x;
+    y = dialog.y;
+    return String(dialog.szFullFile);
+}
+
+String PickFile(const WindowDesc& owner, ULONG flags1, ULONG flags2, const String& title,
+                const String& initialName)
+{
+    LONG x = 0;
+    LONG y = 0;
+    return PickFileAt(owner, flags1, flags2, title, initialName, x, y);
 }

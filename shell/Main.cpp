@@ -1,17 +1,19 @@
 // The entry point of Tandrel.
+#include "driver/Driver.h"
+#include "driver/gtk/Gtk.h"
 #include "shell/Application.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
 
-// The desktop driver is not part of this build yet: without it the windows
-// would live on the headless driver, where nobody can see or answer them.
-// TANDREL_DRIVER=headless runs the program there on purpose.
-bool HasScreen()
+// TANDREL_DRIVER=headless runs the program without a screen, where nobody
+// sees its windows: for tests and for trying the start-up.
+bool WantsHeadless()
 {
     const char* driver = std::getenv("TANDREL_DRIVER");
     return driver != nullptr && std::strcmp(driver, "headless") == 0;
@@ -21,12 +23,22 @@ bool HasScreen()
 
 int main(int argc, char** argv)
 {
-    if (!HasScreen())
+    if (WantsHeadless())
     {
-        std::fputs("Tandrel 1.3: this build has no desktop display driver yet, so there is "
-                   "no window to show.\n",
-                   stderr);
-        return 0;
+        return RunApplication(argc, argv);
     }
-    return RunApplication(argc, argv);
+    std::string error;
+    std::shared_ptr<platform::driver::Driver> desktop = platform::driver::gtk::Make(error);
+    if (!desktop)
+    {
+        std::fprintf(stderr,
+                     "Tandrel 1.3: cannot open the display%s (set DISPLAY or run under a "
+                     "desktop session).\n",
+                     error.c_str());
+        return 1;
+    }
+    platform::driver::Install(std::move(desktop));
+    const int result = RunApplication(argc, argv);
+    platform::driver::gtk::Stop();
+    return result;
 }

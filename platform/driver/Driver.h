@@ -46,6 +46,44 @@ struct FileChoice
     std::vector<std::string> patterns; // "*.exe"-style filters; empty: every file
 };
 
+// ---- drag and drop ----
+//
+// What a drop does with the files.
+enum class DragOp
+{
+    None, // nothing: refused, or the drag was cancelled
+    Copy,
+    Move,
+};
+inline constexpr unsigned kDragCopy = 1;
+inline constexpr unsigned kDragMove = 2;
+
+// Files dragged over the program's windows from the desktop (or from the
+// program's own drag): native paths, the operations the source allows
+// (kDragCopy, kDragMove) and the one the user asks for (None: no preference).
+struct DragOffer
+{
+    std::vector<std::string> nativePaths;
+    unsigned ops = kDragCopy | kDragMove;
+    DragOp suggested = DragOp::None;
+};
+
+// A drag of the program's files out to the desktop.
+struct OutgoingDrag
+{
+    std::vector<std::string> nativePaths;
+    unsigned ops = kDragCopy | kDragMove;
+    HPOINTER pointer = 0; // shown while dragging; 0: the desktop's own
+};
+
+// How an outgoing drag ended: what the target did, and for each file whether
+// it was moved or copied (empty: every file was).
+struct DragOutcome
+{
+    DragOp op = DragOp::None;
+    std::vector<bool> succeeded;
+};
+
 class Driver
 {
 public:
@@ -95,6 +133,23 @@ public:
     // native path chosen or nothing when the user cancelled.
     virtual void ChooseFile(const FileChoice& choice,
                             std::function<void(std::optional<std::string>)> done) = 0;
+
+    // ---- drag and drop ----
+    // Starts the desktop's drag of files from the native window hwndTop,
+    // during a press and move of a mouse button there; done is called once,
+    // on any thread, when the drag ends. While it runs, the window's thread
+    // serves its queue, so a drop on one of the program's own windows
+    // arrives through drg/Desktop.h as any other. Incoming drags are reported
+    // through drg/Desktop.h. A driver without drag and drop ends the drag at
+    // once.
+    virtual void StartDrag(HWND /*hwndTop*/, const OutgoingDrag& /*drag*/,
+                           std::function<void(DragOutcome)> done)
+    {
+        if (done)
+        {
+            done(DragOutcome{});
+        }
+    }
 };
 
 // The driver in use. Until one is installed it is the headless driver.

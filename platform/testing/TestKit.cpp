@@ -1,6 +1,7 @@
 // The test kit; see TestKit.h.
 #include "testing/TestKit.h"
 
+#include "drg/Desktop.h"
 #include "driver/Driver.h"
 #include "gpi/Surface.h"
 #include "platform/codepage.h"
@@ -113,7 +114,7 @@ bool QueueIdle(pm::Queue& queue, bool own)
 
 bool EverythingIdle(const pm::Queue* own)
 {
-    if (pm::input::Pending())
+    if (pm::input::Pending() || drg::desktop::Busy())
     {
         return false;
     }
@@ -480,6 +481,115 @@ void SetClipboardText(const std::string& text)
 }
 
 // ---- pictures --------------------------------------------------------------
+
+// ---- drag and drop ---------------------------------------------------------
+
+namespace
+{
+
+// Starts a report with the function that takes its answer, then waits for
+// the answer, serving the calling thread's queue.
+std::optional<DragOp>
+AwaitDragAnswer(const std::function<void(std::function<void(DragOp)>)>& report)
+{
+    struct Box
+    {
+        std::mutex mutex;
+        std::optional<DragOp> op;
+    };
+    auto box = std::make_shared<Box>();
+    report(
+        [box](DragOp op)
+        {
+            std::lock_guard lock(box->mutex);
+            box->op = op;
+        });
+    const auto deadline = pm::Clock::now() + std::chrono::seconds(5);
+    const std::shared_ptr<pm::Queue> own = pm::CurrentQueue();
+    for (;;)
+    {
+        if (own)
+        {
+            Pump(own->hab);
+        }
+        {
+            std::lock_guard lock(box->mutex);
+            if (box->op)
+            {
+                return box->op;
+            }
+        }
+        if (pm::Clock::now() >= deadline)
+        {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+std::optional<DragOp> DragFilesOver(HWND hwnd, LONG x, LONG y,
+                                    const std::vector<std::string>& nativePaths, unsigned ops,
+                                    DragOp suggested)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0)
+    {
+        return std::nullopt;
+    }
+    const platform::driver::DragOffer offer{nativePaths, ops, suggested};
+    return AwaitDragAnswer(
+        [&](std::function<void(DragOp)> answer)
+        { drg::desktop::DragOver(at.top, at.point.x, at.point.y, offer, std::move(answer)); });
+}
+
+std::optional<DragOp> DropFiles(HWND hwnd, LONG x, LONG y,
+                                const std::vector<std::string>& nativePaths, unsigned ops,
+                                DragOp suggested)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0)
+    {
+        return std::nullopt;
+    }
+    const platform::driver::DragOffer offer{nativePaths, ops, suggested};
+    return AwaitDragAnswer(
+        [&](std::function<void(DragOp)> answer)
+        { drg::desktop::Drop(at.top, at.point.x, at.point.y, offer, std::move(answer)); });
+}
+
+bool DragFilesLeave(HWND hwnd)
+{
+    const HWND top = pm::TopLevelOf(hwnd);
+    if (top == 0)
+    {
+        return false;
+    }
+    drg::desktop::DragLeave(top);
+    return true;
+}
+
+bool AnswerNextDragWithDrop(HWND hwnd, LONG x, LONG y)
+{
+    const TopPoint at = ToTop(hwnd, x, y);
+    if (at.top == 0)
+    {
+        return false;
+    }
+    headless::QueueDragAnswer(headless::DragAnswer{at.top, at.point, DragOp::None, {}});
+    return true;
+}
+
+void AnswerNextDragOutside(DragOp op, std::vector<bool> succeeded)
+{
+    headless::QueueDragAnswer(headless::DragAnswer{0, POINTL{0, 0}, op, std::move(succeeded)});
+}
+
+std::vector<headless::DragStart> DragsStarted()
+{
+    return headless::DragsStarted();
+}
 
 bool SavePicture(HWND hwnd, const std::string& path)
 {

@@ -107,6 +107,36 @@ platform::driver::headless::BeepRecord Beeps();
 std::optional<std::string> ClipboardText();
 void SetClipboardText(const std::string& text);
 
+// ---- drag and drop ---------------------------------------------------------
+//
+// Native files dragged from the desktop, as a file manager drags them, to a
+// point of hwnd (its own coordinates); ops are the operations the source
+// allows (kDragCopy, kDragMove), suggested the one the user asks for. The
+// answer is what the window there said (DragOp::None: no drop there); the
+// calls serve the calling thread's own queue while they wait for it, and
+// give none when hwnd lies in no top-level window or no answer comes within
+// five seconds.
+using platform::driver::DragOp;
+std::optional<DragOp>
+DragFilesOver(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& nativePaths,
+              unsigned ops = platform::driver::kDragCopy | platform::driver::kDragMove,
+              DragOp suggested = DragOp::None);
+std::optional<DragOp>
+DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& nativePaths,
+          unsigned ops = platform::driver::kDragCopy | platform::driver::kDragMove,
+          DragOp suggested = DragOp::None);
+// The pointer left hwnd's top-level window with the files. The windows hear
+// of it only when no drop follows at once (WaitIdle waits for that).
+bool DragFilesLeave(HWND hwnd);
+// The next drag the program starts drops its files on the point of hwnd
+// (false: hwnd lies in no top-level window), or outside the program, where
+// the target does op (None cancels the drag) and succeeds for the files
+// succeeded says (empty: all).
+bool AnswerNextDragWithDrop(HWND hwnd, LONG x, LONG y);
+void AnswerNextDragOutside(DragOp op, std::vector<bool> succeeded = {});
+// The drags the program started, oldest first.
+std::vector<platform::driver::headless::DragStart> DragsStarted();
+
 // ---- pictures --------------------------------------------------------------
 
 // Brings the drawing of hwnd's top-level window up to date, then writes the

@@ -1,10 +1,8 @@
 // The push button (WC_BUTTON, BS_PUSHBUTTON): clicks by mouse, keyboard and
 // BM_CLICK, what its owner is told, mnemonics, the dialog codes, the default
 // and disabled looks, and pictures of its states.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +12,6 @@
 namespace
 {
 
-using pmtest::PmFixture;
-
 constexpr PCSZ kOwnerClass = "BtnTestOwner";
 constexpr USHORT kButtonId = 42;
 constexpr LONG kButtonX = 20;
@@ -23,14 +19,8 @@ constexpr LONG kButtonY = 20;
 constexpr LONG kButtonCx = 80;
 constexpr LONG kButtonCy = 26;
 
-struct Note
-{
-    ULONG msg;
-    MPARAM mp1;
-    MPARAM mp2;
-};
-
-std::vector<Note> gNotes;
+using Note = pmtest::OwnerNote;
+using Fixture = pmtest::ControlFixture<Note>;
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -40,19 +30,10 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_HELP:
     case WM_SYSCOMMAND:
     case WM_CONTROL:
-        gNotes.push_back({msg, mp1, mp2});
+        Fixture::notes_.push_back({msg, mp1, mp2});
         return nullptr;
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -61,24 +42,10 @@ MPARAM Source(bool pointer)
     return MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE);
 }
 
-class ButtonTest : public PmFixture
+class ButtonTest : public Fixture
 {
 protected:
-    void SetUp() override
-    {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 240, 120, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
-    }
+    ButtonTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 240, 120}) {}
 
     HWND MakeButton(ULONG style = 0, PCSZ text = "~Push", LONG x = kButtonX, USHORT id = kButtonId)
     {
@@ -87,29 +54,10 @@ protected:
                                nullptr);
     }
 
-    // The notes the owner got once everything has settled.
-    std::vector<Note> Settled()
-    {
-        EXPECT_TRUE(testkit::WaitIdle());
-        return gNotes;
-    }
-
     static bool Hilited(HWND button)
     {
         return LONGFROMMR(WinSendMsg(button, BM_QUERYHILITE, nullptr, nullptr)) != FALSE;
     }
-
-    // A logical pixel of the button, RGB.
-    LONG Pixel(HWND button, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{x, y};
-        WinMapWindowPoints(button, owner_, &at, 1);
-        const auto pixel = pm::BackingPixel(owner_, at.x, at.y);
-        return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
-    }
-
-    HWND owner_ = 0;
 };
 
 TEST_F(ButtonTest, TheClassIsRegisteredForEveryThread)
@@ -143,7 +91,7 @@ TEST_F(ButtonTest, PointerClicksOnlyWhenReleasedInside)
     {
         SCOPED_TRACE(c.name);
         const HWND button = MakeButton();
-        gNotes.clear();
+        notes_.clear();
         ASSERT_TRUE(testkit::PressButton(button, inside.x, inside.y));
         ASSERT_TRUE(testkit::WaitIdle());
         EXPECT_TRUE(Hilited(button)) << "pressed while button 1 is down over it";
@@ -200,7 +148,7 @@ TEST_F(ButtonTest, SpaceBarPressesOnDownAndClicksOnUp)
     EXPECT_EQ(notes[0].mp2, Source(false));
 
     // Other keys go on to the owner and click nothing.
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_NEWLINE);
     testkit::KeyChar(U'p');
     EXPECT_TRUE(Settled().empty());
@@ -227,12 +175,12 @@ TEST_F(ButtonTest, ButtonMessages)
     EXPECT_EQ(notes[0].mp2, Source(false));
     EXPECT_FALSE(Hilited(button));
 
-    gNotes.clear();
+    notes_.clear();
     WinSendMsg(button, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
     EXPECT_EQ(Settled().size(), 1u) << "TRUE clicks too";
     EXPECT_FALSE(Hilited(button));
 
-    gNotes.clear();
+    notes_.clear();
     WinSendMsg(button, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(button, BM_SETHILITE, MPFROMSHORT(FALSE), nullptr)),
@@ -262,7 +210,7 @@ TEST_F(ButtonTest, ClickTellsTheOwnerByStyle)
     {
         SCOPED_TRACE(c.style);
         const HWND button = MakeButton(c.style);
-        gNotes.clear();
+        notes_.clear();
         ASSERT_TRUE(testkit::Click(button, 5, 5));
         const std::vector<Note> notes = Settled();
         ASSERT_EQ(notes.size(), 1u);
@@ -375,30 +323,27 @@ TEST_F(ButtonTest, LooksOfTheStates)
 // A row of buttons in their states, at scale 1 and 2, for a person to look at.
 TEST_F(ButtonTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 460, 46,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, PCSZ text, ULONG style, USHORT id)
+    AtScales1And2(
+        [&](int scale)
         {
-            return WinCreateWindow(top, WC_BUTTON, text, BS_PUSHBUTTON | WS_VISIBLE | style, x, 10,
-                                   80, 26, top, HWND_TOP, id, nullptr, nullptr);
-        };
-        make(10, "~Normal", 0, 1);
-        make(100, "~Default", BS_DEFAULT, 2);
-        const HWND focused = make(190, "~Focused", 0, 3);
-        const HWND pressed = make(280, "~Pressed", 0, 4);
-        make(370, "D~isabled", WS_DISABLED, 5);
-        WinSetFocus(HWND_DESKTOP, focused);
-        WinSendMsg(pressed, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
-        const std::string path =
-            ::testing::TempDir() + "tandrel-buttons-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 460,
+                                             46, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, PCSZ text, ULONG style, USHORT id)
+            {
+                return WinCreateWindow(top, WC_BUTTON, text, BS_PUSHBUTTON | WS_VISIBLE | style, x,
+                                       10, 80, 26, top, HWND_TOP, id, nullptr, nullptr);
+            };
+            make(10, "~Normal", 0, 1);
+            make(100, "~Default", BS_DEFAULT, 2);
+            const HWND focused = make(190, "~Focused", 0, 3);
+            const HWND pressed = make(280, "~Pressed", 0, 4);
+            make(370, "D~isabled", WS_DISABLED, 5);
+            WinSetFocus(HWND_DESKTOP, focused);
+            WinSendMsg(pressed, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
+            const std::string path = PicturePath("buttons", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 // boxes, radio buttons and their groups, user buttons and images: check
 // states by mouse, keyboard and messages, what the owner is told and when,
 // the dialog manager's keys and mnemonics, the looks, and pictures.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <cstdlib>
@@ -16,8 +14,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "CheckTestOwner";
 constexpr USHORT kButtonId = 42;
@@ -33,7 +29,8 @@ struct Note
     LONG check; // the sender's check state when the owner heard of it
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 LONG gUserColor = 0xC00000;          // what the owner paints user buttons with
 std::vector<USERBUTTON> gUserPaints; // the BN_PAINTs the owner got
 
@@ -42,7 +39,7 @@ void Record(ULONG msg, MPARAM mp1, MPARAM mp2)
     const HWND from = HWNDFROMMP(mp2);
     const LONG check =
         msg == WM_CONTROL ? LONGFROMMR(WinSendMsg(from, BM_QUERYCHECK, nullptr, nullptr)) : 0;
-    gNotes.push_back({msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), from, check});
+    Fixture::notes_.push_back({msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), from, check});
 }
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -65,17 +62,8 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         Record(msg, mp1, mp2);
         return nullptr;
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -100,24 +88,15 @@ LONG CheckIndex(HWND button)
     return LONGFROMMR(WinSendMsg(button, BM_QUERYCHECKINDEX, nullptr, nullptr));
 }
 
-class CheckButtonTest : public PmFixture
+class CheckButtonTest : public Fixture
 {
 protected:
+    CheckButtonTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 300, 200}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 300, 200, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gUserPaints.clear();
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
     }
 
     // Buttons are made in the order of a dialog template: each one below the
@@ -128,24 +107,6 @@ protected:
         return WinCreateWindow(owner_, WC_BUTTON, text, WS_VISIBLE | style, 10, y, cx, cy, owner_,
                                HWND_BOTTOM, id, ctlData, nullptr);
     }
-
-    std::vector<Note> Settled()
-    {
-        EXPECT_TRUE(testkit::WaitIdle());
-        return gNotes;
-    }
-
-    // A logical pixel of a window of the owner, RGB.
-    LONG Pixel(HWND hwnd, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{x, y};
-        WinMapWindowPoints(hwnd, owner_, &at, 1);
-        const auto pixel = pm::BackingPixel(owner_, at.x, at.y);
-        return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
-    }
-
-    HWND owner_ = 0;
 };
 
 // ---- clicks ----------------------------------------------------------------
@@ -168,7 +129,7 @@ TEST_F(CheckButtonTest, ClicksChangeTheAutoTypesAndTellTheOwner)
     {
         SCOPED_TRACE(c.name);
         const HWND button = MakeButton(c.style | WS_GROUP);
-        gNotes.clear();
+        notes_.clear();
         for (LONG expected : c.checks)
         {
             ASSERT_TRUE(testkit::Click(button, 5, 10));
@@ -207,7 +168,7 @@ TEST_F(CheckButtonTest, SpaceBarAndClickMessageToggleLikeTheMouse)
     WinSendMsg(box, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
     ASSERT_EQ(Settled().size(), 2u);
     EXPECT_EQ(Check(box), 0);
-    EXPECT_EQ(gNotes[1].code, BN_CLICKED);
+    EXPECT_EQ(notes_[1].code, BN_CLICKED);
 }
 
 TEST_F(CheckButtonTest, DoubleClickTogglesTwiceAndSaysSo)
@@ -410,7 +371,7 @@ protected:
         WinShowWindow(dialog_, TRUE);
         WinSetActiveWindow(HWND_DESKTOP, dialog_);
         ASSERT_TRUE(testkit::WaitIdle());
-        gNotes.clear();
+        notes_.clear();
     }
     void TearDown() override
     {
@@ -441,7 +402,7 @@ TEST_F(CheckDialogTest, ArrowKeysMoveAndCheckWithinTheGroup)
     for (const Step& step : steps)
     {
         SCOPED_TRACE(::testing::Message() << "key " << step.vk << " to " << step.focus);
-        gNotes.clear();
+        notes_.clear();
         testkit::Key(step.vk);
         const std::vector<Note> notes = Settled();
         EXPECT_EQ(FocusId(), step.focus);
@@ -462,7 +423,7 @@ TEST_F(CheckDialogTest, MnemonicsCheckAndToggle)
     EXPECT_EQ(FocusId(), 3);
     EXPECT_EQ(Colours(), (std::vector<LONG>{0, 1, 0}));
 
-    gNotes.clear();
+    notes_.clear();
     testkit::KeyChar(U'b');
     testkit::KeyChar(U'm');
     testkit::KeyChar(U'm');
@@ -475,7 +436,7 @@ TEST_F(CheckDialogTest, MnemonicsCheckAndToggle)
     EXPECT_EQ(notes[2].check, 2);
 
     // The label's mnemonic leads to the next tab item and clicks nothing.
-    gNotes.clear();
+    notes_.clear();
     testkit::KeyChar(U'c');
     EXPECT_TRUE(Settled().empty());
     EXPECT_EQ(FocusId(), 2);
@@ -653,42 +614,39 @@ TEST_F(CheckButtonTest, FocusFrameSurroundsTheText)
 // A few of each type in their states, at scale 1 and 2, for a person to look at.
 TEST_F(CheckButtonTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
     const HPOINTER icon = WinQuerySysPointer(HWND_DESKTOP, SPTR_ICONQUESTION, FALSE);
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 420, 130,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, LONG y, PCSZ text, ULONG style, USHORT id, LONG check,
-                          PVOID data = nullptr, LONG cx = 120, LONG cy = 20)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND hwnd = WinCreateWindow(top, WC_BUTTON, text, WS_VISIBLE | style, x, y, cx,
-                                              cy, top, HWND_BOTTOM, id, data, nullptr);
-            WinSendMsg(hwnd, BM_SETCHECK, MPFROMSHORT(USHORT(check)), nullptr);
-            return hwnd;
-        };
-        make(10, 100, "~Unchecked", BS_AUTOCHECKBOX | WS_GROUP, 1, 0);
-        const HWND focused = make(10, 76, "~Checked, focus", BS_AUTOCHECKBOX, 2, 1);
-        make(10, 52, "~Indeterminate", BS_AUTO3STATE, 3, 2);
-        const HWND pressed = make(10, 28, "~Pressed", BS_AUTOCHECKBOX, 4, 0);
-        make(10, 4, "~Disabled", BS_AUTOCHECKBOX | WS_DISABLED, 5, 1);
-        make(140, 100, "~First", BS_AUTORADIOBUTTON | WS_GROUP, 6, 1);
-        make(140, 76, "~Second", BS_AUTORADIOBUTTON, 7, 0);
-        make(140, 52, "D~isabled on", BS_AUTORADIOBUTTON | WS_DISABLED, 8, 1);
-        make(140, 28, "Disa~bled off", BS_AUTORADIOBUTTON | WS_DISABLED, 9, 0);
-        BTNCDATA data{10, 0, 0, icon};
-        make(280, 70, "", BS_PUSHBUTTON | BS_ICON | WS_GROUP, 10, 0, &data, 50, 50);
-        make(334, 70, "~Ask", BS_PUSHBUTTON | BS_ICON, 11, 0, &data, 76, 50);
-        make(280, 10, "~Ask me", BS_PUSHBUTTON | BS_ICON, 12, 0, &data, 130, 54);
-        WinSetFocus(HWND_DESKTOP, focused);
-        WinSendMsg(pressed, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
-        const std::string path =
-            ::testing::TempDir() + "tandrel-checkbuttons-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 420,
+                                             130, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, LONG y, PCSZ text, ULONG style, USHORT id, LONG check,
+                              PVOID data = nullptr, LONG cx = 120, LONG cy = 20)
+            {
+                const HWND hwnd = WinCreateWindow(top, WC_BUTTON, text, WS_VISIBLE | style, x, y,
+                                                  cx, cy, top, HWND_BOTTOM, id, data, nullptr);
+                WinSendMsg(hwnd, BM_SETCHECK, MPFROMSHORT(USHORT(check)), nullptr);
+                return hwnd;
+            };
+            make(10, 100, "~Unchecked", BS_AUTOCHECKBOX | WS_GROUP, 1, 0);
+            const HWND focused = make(10, 76, "~Checked, focus", BS_AUTOCHECKBOX, 2, 1);
+            make(10, 52, "~Indeterminate", BS_AUTO3STATE, 3, 2);
+            const HWND pressed = make(10, 28, "~Pressed", BS_AUTOCHECKBOX, 4, 0);
+            make(10, 4, "~Disabled", BS_AUTOCHECKBOX | WS_DISABLED, 5, 1);
+            make(140, 100, "~First", BS_AUTORADIOBUTTON | WS_GROUP, 6, 1);
+            make(140, 76, "~Second", BS_AUTORADIOBUTTON, 7, 0);
+            make(140, 52, "D~isabled on", BS_AUTORADIOBUTTON | WS_DISABLED, 8, 1);
+            make(140, 28, "Disa~bled off", BS_AUTORADIOBUTTON | WS_DISABLED, 9, 0);
+            BTNCDATA data{10, 0, 0, icon};
+            make(280, 70, "", BS_PUSHBUTTON | BS_ICON | WS_GROUP, 10, 0, &data, 50, 50);
+            make(334, 70, "~Ask", BS_PUSHBUTTON | BS_ICON, 11, 0, &data, 76, 50);
+            make(280, 10, "~Ask me", BS_PUSHBUTTON | BS_ICON, 12, 0, &data, 130, 54);
+            WinSetFocus(HWND_DESKTOP, focused);
+            WinSendMsg(pressed, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
+            const std::string path = PicturePath("checkbuttons", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 // as a popup of the desktop, opening and closing it by mouse and keyboard,
 // choosing, what the owner hears and in which order, the messages it passes
 // on to its parts, and pictures of the styles.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -18,8 +16,6 @@
 namespace
 {
 
-using pmtest::PmFixture;
-
 constexpr PCSZ kOwnerClass = "CboTestOwner";
 constexpr USHORT kComboId = 77;
 constexpr LONG kOwnerX = 200;
@@ -30,14 +26,8 @@ constexpr LONG kComboCx = 140;
 constexpr LONG kComboCy = 120; // field and dropped list together
 constexpr LONG kRow = 16;      // the list's rows (LM_SETITEMHEIGHT)
 
-struct Note
-{
-    ULONG msg;
-    MPARAM mp1;
-    MPARAM mp2;
-};
-
-std::vector<Note> gNotes;
+using Note = pmtest::OwnerNote;
+using Fixture = pmtest::ControlFixture<Note>;
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -45,19 +35,10 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
     case WM_CONTROL:
     case WM_CHAR:
-        gNotes.push_back({msg, mp1, mp2});
+        Fixture::notes_.push_back({msg, mp1, mp2});
         return MRFROMLONG(TRUE);
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -84,23 +65,19 @@ const char* Name(USHORT code)
     }
 }
 
-class ComboBoxTest : public PmFixture
+class ComboBoxTest : public Fixture
 {
 protected:
+    ComboBoxTest() : Fixture({kOwnerClass, OwnerProc, kOwnerX, kOwnerY, 320, 200}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, kOwnerX, kOwnerY, 320,
-                                 200, 0, HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
+        Fixture::SetUp();
         WinSetActiveWindow(HWND_DESKTOP, owner_);
-        gNotes.clear();
     }
     void TearDown() override
     {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
+        DestroyOwner();
         EXPECT_TRUE(testkit::WaitIdle());
         PmFixture::TearDown();
     }
@@ -118,7 +95,7 @@ protected:
             WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
         }
         EXPECT_TRUE(testkit::WaitIdle());
-        gNotes.clear();
+        notes_.clear();
         return combo;
     }
 
@@ -128,13 +105,6 @@ protected:
     static bool Showing(HWND combo)
     {
         return LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)) != FALSE;
-    }
-
-    static std::string Text(HWND hwnd)
-    {
-        char text[256] = {};
-        WinQueryWindowText(hwnd, sizeof(text), text);
-        return text;
     }
 
     static SHORT Selected(HWND combo)
@@ -155,7 +125,7 @@ protected:
     {
         EXPECT_TRUE(testkit::WaitIdle());
         std::vector<std::string> names;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             if (note.msg == WM_CONTROL && SHORT1FROMMP(note.mp1) == kComboId)
             {
@@ -170,7 +140,7 @@ protected:
     {
         EXPECT_TRUE(testkit::WaitIdle());
         std::vector<USHORT> keys;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             if (note.msg == WM_CHAR && (SHORT1FROMMP(note.mp1) & KC_KEYUP) == 0)
             {
@@ -193,8 +163,6 @@ protected:
         const SWP swp = Position(list);
         return testkit::Click(list, 10, swp.cy - 2 - row * kRow - kRow / 2);
     }
-
-    HWND owner_ = 0;
 };
 
 TEST_F(ComboBoxTest, TheClassIsRegistered)
@@ -308,7 +276,7 @@ TEST_F(ComboBoxTest, OpensAndCloses)
                 const HWND list = List(combo);
                 WinSetFocus(HWND_DESKTOP, combo);
                 ASSERT_TRUE(testkit::WaitIdle());
-                gNotes.clear();
+                notes_.clear();
 
                 opening.act(owner_, combo);
                 ASSERT_TRUE(testkit::WaitIdle());
@@ -396,7 +364,7 @@ TEST_F(ComboBoxTest, ClickOnAnItemChoosesIt)
         ASSERT_TRUE(ClickButton(combo));
         ASSERT_TRUE(testkit::WaitIdle());
         ASSERT_TRUE(Showing(combo));
-        gNotes.clear();
+        notes_.clear();
         ASSERT_TRUE(ClickRow(list, 1));
         ASSERT_TRUE(testkit::WaitIdle());
         EXPECT_FALSE(Showing(combo));
@@ -417,7 +385,7 @@ TEST_F(ComboBoxTest, ClickBesideTheItemsKeepsTheListOpen)
     WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     ASSERT_TRUE(ClickButton(combo));
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(ClickRow(list, 3));
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_TRUE(Showing(combo));
@@ -429,7 +397,7 @@ TEST_F(ComboBoxTest, ClickBesideTheItemsKeepsTheListOpen)
     ASSERT_TRUE(ClickButton(tall));
     ASSERT_TRUE(testkit::WaitIdle());
     ASSERT_TRUE(Showing(tall));
-    gNotes.clear();
+    notes_.clear();
     const SWP swp = Position(tallList);
     ASSERT_TRUE(testkit::Click(tallList, swp.cx - 6, swp.cy / 2)) << "on the scroll bar";
     ASSERT_TRUE(testkit::WaitIdle());
@@ -483,7 +451,7 @@ TEST_F(ComboBoxTest, ArrowsInTheClosedFieldMoveTheSelection)
         const HWND combo = MakeCombo(style);
         WinSetFocus(HWND_DESKTOP, combo);
         ASSERT_TRUE(testkit::WaitIdle());
-        gNotes.clear();
+        notes_.clear();
         struct Step
         {
             USHORT vk;
@@ -505,7 +473,7 @@ TEST_F(ComboBoxTest, ArrowsInTheClosedFieldMoveTheSelection)
             EXPECT_EQ(Text(combo), step.text);
             EXPECT_EQ(Selected(combo), step.selected);
             EXPECT_EQ(Showing(combo), style == CBS_SIMPLE);
-            gNotes.clear();
+            notes_.clear();
         }
         EXPECT_TRUE(KeysThrough().empty()) << "no arrow reaches the dialog";
         WinDestroyWindow(combo);
@@ -520,7 +488,7 @@ TEST_F(ComboBoxTest, EnterAndEsc)
     const HWND combo = MakeCombo(CBS_DROPDOWNLIST);
     WinSetFocus(HWND_DESKTOP, combo);
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
 
     testkit::Key(VK_DOWN, KC_ALT);
     testkit::Key(VK_DOWN);
@@ -532,7 +500,7 @@ TEST_F(ComboBoxTest, EnterAndEsc)
     EXPECT_EQ(Text(combo), "Banana");
     EXPECT_TRUE(KeysThrough().empty());
 
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_F4);
     testkit::Key(VK_UP);
     testkit::Key(VK_ESC);
@@ -541,7 +509,7 @@ TEST_F(ComboBoxTest, EnterAndEsc)
     EXPECT_EQ(Text(combo), "Apple") << "Esc restores nothing";
     EXPECT_TRUE(KeysThrough().empty());
 
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_ENTER);
     testkit::Key(VK_ESC);
     EXPECT_EQ(Heard(), std::vector<std::string>{"ENTER"});
@@ -553,7 +521,7 @@ TEST_F(ComboBoxTest, TypingInTheField)
     const HWND combo = MakeCombo(CBS_DROPDOWN, "");
     WinSetFocus(HWND_DESKTOP, combo);
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::Type("*.cpp"));
     EXPECT_EQ(Heard(), std::vector<std::string>(5, "EFCHANGE"));
     EXPECT_EQ(Text(combo), "*.cpp");
@@ -563,7 +531,7 @@ TEST_F(ComboBoxTest, TypingInTheField)
     const HWND list = MakeCombo(CBS_DROPDOWNLIST, "", {"Apple", "Banana", "Blueberry"});
     WinSetFocus(HWND_DESKTOP, list);
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     for (const auto& [character, text] : std::vector<std::pair<char32_t, const char*>>{
              {U'b', "Banana"}, {U'B', "Blueberry"}, {U'b', "Banana"}, {U'x', "Banana"}})
     {
@@ -595,12 +563,12 @@ TEST_F(ComboBoxTest, ScrollingIsTold)
     const HWND combo = MakeCombo(CBS_SIMPLE, "", many);
     WinSetFocus(HWND_DESKTOP, combo);
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::Wheel(List(combo), 20, 20, -1));
     std::vector<std::string> heard = Heard();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "LBSCROLL"), heard.end());
 
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::Type("a text far longer than the field is wide, so that it scrolls"));
     heard = Heard();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "EFSCROLL"), heard.end());
@@ -634,7 +602,7 @@ TEST_F(ComboBoxTest, MessagesReachTheParts)
     WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP("*.txt"));
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(List(combo), LM_QUERYITEMCOUNT, nullptr, nullptr)), 2);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(combo, LM_QUERYITEMCOUNT, nullptr, nullptr)), 2);
-    gNotes.clear();
+    notes_.clear();
     WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
     EXPECT_EQ(Text(combo), "*.txt");
     EXPECT_EQ(Heard(), (std::vector<std::string>{"EFCHANGE", "LBSELECT"}));
@@ -651,7 +619,7 @@ TEST_F(ComboBoxTest, MessagesReachTheParts)
     WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
     EXPECT_EQ(Text(combo), "C:\\LONGER\\PATH");
 
-    gNotes.clear();
+    notes_.clear();
     EXPECT_TRUE(WinSetWindowText(combo, "C:\\"));
     EXPECT_EQ(Text(Field(combo)), "C:\\");
     EXPECT_EQ(WinQueryWindowTextLength(combo), 3);
@@ -717,7 +685,7 @@ MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
     case WM_CONTROL:
     case WM_COMMAND:
-        gNotes.push_back({msg, mp1, mp2});
+        Fixture::notes_.push_back({msg, mp1, mp2});
         return nullptr; // a command leaves the dialog open
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -758,7 +726,7 @@ TEST_F(ComboBoxTest, InADialog)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(op));
 
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_DOWN, KC_ALT);
     testkit::Key(VK_DOWN);
     testkit::Key(VK_NEWLINE);
@@ -766,7 +734,7 @@ TEST_F(ComboBoxTest, InADialog)
     EXPECT_EQ(Text(op), "<");
     auto commands = []
     {
-        return std::count_if(gNotes.begin(), gNotes.end(),
+        return std::count_if(notes_.begin(), notes_.end(),
                              [](const Note& note) { return note.msg == WM_COMMAND; });
     };
     EXPECT_EQ(commands(), 0) << "Enter chose in the list; the dialog has not seen it";
@@ -775,13 +743,13 @@ TEST_F(ComboBoxTest, InADialog)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(commands(), 0) << "Esc closed the list only";
 
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_NEWLINE);
     ASSERT_TRUE(testkit::WaitIdle());
-    ASSERT_EQ(gNotes.size(), 2u);
-    EXPECT_EQ(gNotes[0].mp1, MPFROM2SHORT(643, CBN_ENTER));
-    EXPECT_EQ(gNotes[1].msg, WM_COMMAND) << "the default button";
-    EXPECT_EQ(SHORT1FROMMP(gNotes[1].mp1), 644);
+    ASSERT_EQ(notes_.size(), 2u);
+    EXPECT_EQ(notes_[0].mp1, MPFROM2SHORT(643, CBN_ENTER));
+    EXPECT_EQ(notes_[1].msg, WM_COMMAND) << "the default button";
+    EXPECT_EQ(SHORT1FROMMP(notes_[1].mp1), 644);
 
     testkit::Key(VK_F4);
     ASSERT_TRUE(testkit::WaitIdle());
@@ -840,91 +808,88 @@ void ExpectFieldAndButtonFillTheBox(HWND dialog, HWND combo)
 // after the list dropped down and closed and the whole dialog was drawn anew.
 TEST_F(ComboBoxTest, InADialogTheFieldAndTheButtonFillTheBox)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        SCOPED_TRACE(scale);
-        platform::gpi::SetDisplayScale(scale);
-        const HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 640, nullptr);
-        ASSERT_NE(dialog, 0u);
-        const HWND op = WinWindowFromID(dialog, 643);
-        for (PCSZ item : {"=", "<", ">"})
+    AtScales1And2(
+        [&](int scale)
         {
-            WinSendMsg(op, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
-        }
-        WinShowWindow(dialog, TRUE);
-        ASSERT_TRUE(testkit::WaitIdle());
-        for (USHORT id : {642, 643})
-        {
-            SCOPED_TRACE(id);
-            ExpectFieldAndButtonFillTheBox(dialog, WinWindowFromID(dialog, id));
-        }
+            SCOPED_TRACE(scale);
+            const HWND dialog =
+                WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, 640, nullptr);
+            ASSERT_NE(dialog, 0u);
+            const HWND op = WinWindowFromID(dialog, 643);
+            for (PCSZ item : {"=", "<", ">"})
+            {
+                WinSendMsg(op, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
+            }
+            WinShowWindow(dialog, TRUE);
+            ASSERT_TRUE(testkit::WaitIdle());
+            for (USHORT id : {642, 643})
+            {
+                SCOPED_TRACE(id);
+                ExpectFieldAndButtonFillTheBox(dialog, WinWindowFromID(dialog, id));
+            }
 
-        // With the box near the screen's lower left corner, the place the
-        // list drops to on the screen lies inside the box in the box's own
-        // coordinates: closing the list takes it out of the way again.
-        POINTL at{0, 0};
-        WinMapWindowPoints(op, HWND_DESKTOP, &at, 1);
-        const SWP place = Position(dialog);
-        WinSetWindowPos(dialog, 0, place.x - at.x, place.y - at.y + Position(List(op)).cy + 2, 0, 0,
-                        SWP_MOVE);
-        WinSetFocus(HWND_DESKTOP, Field(op));
-        testkit::Key(VK_F4);
-        ASSERT_TRUE(testkit::WaitIdle());
-        ASSERT_TRUE(Showing(op));
-        testkit::Key(VK_ESC);
-        ASSERT_TRUE(testkit::WaitIdle());
-        ASSERT_FALSE(Showing(op));
-        WinInvalidateRect(dialog, nullptr, TRUE);
-        ASSERT_TRUE(testkit::WaitIdle());
-        SCOPED_TRACE("after the list closed");
-        ExpectFieldAndButtonFillTheBox(dialog, op);
-        WinDestroyWindow(dialog);
-        ASSERT_TRUE(testkit::WaitIdle());
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            // With the box near the screen's lower left corner, the place the
+            // list drops to on the screen lies inside the box in the box's own
+            // coordinates: closing the list takes it out of the way again.
+            POINTL at{0, 0};
+            WinMapWindowPoints(op, HWND_DESKTOP, &at, 1);
+            const SWP place = Position(dialog);
+            WinSetWindowPos(dialog, 0, place.x - at.x, place.y - at.y + Position(List(op)).cy + 2,
+                            0, 0, SWP_MOVE);
+            WinSetFocus(HWND_DESKTOP, Field(op));
+            testkit::Key(VK_F4);
+            ASSERT_TRUE(testkit::WaitIdle());
+            ASSERT_TRUE(Showing(op));
+            testkit::Key(VK_ESC);
+            ASSERT_TRUE(testkit::WaitIdle());
+            ASSERT_FALSE(Showing(op));
+            WinInvalidateRect(dialog, nullptr, TRUE);
+            ASSERT_TRUE(testkit::WaitIdle());
+            SCOPED_TRACE("after the list closed");
+            ExpectFieldAndButtonFillTheBox(dialog, op);
+            WinDestroyWindow(dialog);
+            ASSERT_TRUE(testkit::WaitIdle());
+        });
 }
 
 TEST_F(ComboBoxTest, PictureOfTheStyles)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 400, 560,
-                                         60, 0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, ULONG style, PCSZ text, USHORT id)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND combo =
-                WinCreateWindow(top, WC_COMBOBOX, text, style | WS_VISIBLE | WS_TABSTOP, x, 0, 100,
-                                50, top, HWND_TOP, id, nullptr, nullptr);
-            for (PCSZ item : {"=", "<", ">", "*.*", "*.txt"})
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 400,
+                                             560, 60, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, ULONG style, PCSZ text, USHORT id)
             {
-                WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
-            }
-            return combo;
-        };
-        make(10, CBS_SIMPLE, "Simple", 1);
-        const HWND focused = make(120, CBS_DROPDOWN, "*.*", 2);
-        const HWND dropped = make(230, CBS_DROPDOWNLIST, "=", 3);
-        make(340, CBS_DROPDOWNLIST, "<", 4);
-        make(450, CBS_DROPDOWN | WS_DISABLED, "Disabled", 5);
-        WinSendMsg(dropped, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
-        WinSetFocus(HWND_DESKTOP, focused);
-        const std::string suffix = "-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(
-            testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes" + suffix));
-        const HWND list = WinWindowFromID(dropped, CBID_LIST);
-        WinSendMsg(dropped, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
-        EXPECT_TRUE(testkit::WaitIdle());
-        EXPECT_TRUE(
-            testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes-open" + suffix));
-        EXPECT_TRUE(
-            testkit::SavePicture(list, ::testing::TempDir() + "tandrel-comboboxes-list" + suffix));
-        WinDestroyWindow(top);
-        EXPECT_TRUE(testkit::WaitIdle());
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+                const HWND combo =
+                    WinCreateWindow(top, WC_COMBOBOX, text, style | WS_VISIBLE | WS_TABSTOP, x, 0,
+                                    100, 50, top, HWND_TOP, id, nullptr, nullptr);
+                for (PCSZ item : {"=", "<", ">", "*.*", "*.txt"})
+                {
+                    WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(item));
+                }
+                return combo;
+            };
+            make(10, CBS_SIMPLE, "Simple", 1);
+            const HWND focused = make(120, CBS_DROPDOWN, "*.*", 2);
+            const HWND dropped = make(230, CBS_DROPDOWNLIST, "=", 3);
+            make(340, CBS_DROPDOWNLIST, "<", 4);
+            make(450, CBS_DROPDOWN | WS_DISABLED, "Disabled", 5);
+            WinSendMsg(dropped, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+            WinSetFocus(HWND_DESKTOP, focused);
+            const std::string suffix = "-x" + std::to_string(scale) + ".png";
+            EXPECT_TRUE(
+                testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes" + suffix));
+            const HWND list = WinWindowFromID(dropped, CBID_LIST);
+            WinSendMsg(dropped, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+            EXPECT_TRUE(testkit::WaitIdle());
+            EXPECT_TRUE(testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes-open" +
+                                                      suffix));
+            EXPECT_TRUE(testkit::SavePicture(list, ::testing::TempDir() +
+                                                       "tandrel-comboboxes-list" + suffix));
+            WinDestroyWindow(top);
+            EXPECT_TRUE(testkit::WaitIdle());
+        });
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 // pointers it does not hold, selection by mouse and keyboard, scrolling,
 // in-place editing, drag initiation, column widths, sort, filter, geometry
 // queries, the title, and pictures of a results list.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <cstdlib>
@@ -17,8 +15,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "CnrTestOwner";
 constexpr USHORT kCnrId = 40;
@@ -40,7 +36,8 @@ struct Note
     LONG scroll = 0;
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 bool gReallocAnswer = true;
 std::vector<CNRDRAWITEMINFO> gDrawn; // the owner's cells, in the order asked
 
@@ -91,7 +88,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             if (note.code == CN_REALLOCPSZ)
             {
-                gNotes.push_back(note);
+                Fixture::notes_.push_back(note);
                 if (!gReallocAnswer)
                 {
                     return MRFROMLONG(FALSE);
@@ -104,7 +101,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         default:
             break;
         }
-        gNotes.push_back(note);
+        Fixture::notes_.push_back(note);
         return nullptr;
     }
     case WM_DRAWITEM:
@@ -114,31 +111,19 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinFillRect(item->item.hps, &item->item.rclItem, 0xC00000);
         return MRFROMLONG(TRUE);
     }
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
-class ContainerTest : public PmFixture
+class ContainerTest : public Fixture
 {
 protected:
+    ContainerTest() : Fixture({kOwnerClass, OwnerProc, 50, 50, 520, 320}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 50, 50, 520, 320, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gDrawn.clear();
         gReallocAnswer = true;
     }
@@ -149,9 +134,7 @@ protected:
             FreeTexts();
             WinDestroyWindow(cnr_);
         }
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
+        Fixture::TearDown();
     }
 
     // A container of mini records with the five columns; attributes as given.
@@ -310,7 +293,7 @@ protected:
     {
         EXPECT_TRUE(testkit::WaitIdle());
         std::vector<USHORT> codes;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             if (!withoutEmphasis ||
                 (note.code != CN_EMPHASIS && note.code != CN_SETFOCUS && note.code != CN_KILLFOCUS))
@@ -323,7 +306,6 @@ protected:
 
     HWND ChildWithId(USHORT id) { return WinWindowFromID(cnr_, id); }
 
-    HWND owner_ = 0;
     HWND cnr_ = 0;
     std::vector<FIELDINFO*> columns_;
     std::vector<PRECORDCORE> records_;
@@ -552,7 +534,7 @@ TEST_F(ContainerTest, ClickTellsTheOwnerWhatChangedAndEnterAndDoubleClickEnter)
     ASSERT_TRUE(ClickRecord(rows[2]));
     ASSERT_TRUE(testkit::WaitIdle());
     std::vector<std::pair<PRECORDCORE, ULONG>> emphasis;
-    for (const Note& note : gNotes)
+    for (const Note& note : notes_)
     {
         if (note.code == CN_EMPHASIS)
         {
@@ -563,13 +545,13 @@ TEST_F(ContainerTest, ClickTellsTheOwnerWhatChangedAndEnterAndDoubleClickEnter)
     // One note per record, with every bit that changed; the first row had the cursor.
     EXPECT_EQ(emphasis, (std::vector<std::pair<PRECORDCORE, ULONG>>{
                             {rows[2], CRA_SELECTED | CRA_CURSORED}, {rows[0], CRA_CURSORED}}));
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_ENTER);
     const RECTL rect = RowRect(rows[3]);
     ASSERT_TRUE(testkit::DoubleClick(cnr_, rect.xLeft + 30, (rect.yBottom + rect.yTop) / 2));
     EXPECT_TRUE(testkit::WaitIdle());
     std::vector<std::pair<PRECORDCORE, ULONG>> enters;
-    for (const Note& note : gNotes)
+    for (const Note& note : notes_)
     {
         if (note.code == CN_ENTER)
         {
@@ -637,12 +619,12 @@ TEST_F(ContainerTest, ScrollingByBarWheelAndKeys)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(TopRecord(), rows[0]);
 
-    gNotes.clear();
+    notes_.clear();
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr_, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL),
                                       MPFROMLONG(RowRect(rows[0]).yTop - RowRect(rows[3]).yTop))));
     EXPECT_EQ(TopRecord(), rows[3]);
     ASSERT_EQ(Codes(), (std::vector<USHORT>{CN_SCROLL}));
-    EXPECT_GT(gNotes[0].scroll, 0);
+    EXPECT_GT(notes_[0].scroll, 0);
 
     // Horizontally the pane scrolls when its columns are wider than it.
     columns_[4]->cxWidth = 600;
@@ -662,7 +644,7 @@ TEST_F(ContainerTest, EditingTheNameTellsBeginReallocEnd)
     const std::vector<PRECORDCORE> rows = Fill(4);
     ASSERT_TRUE(ClickRecord(rows[1]));
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     // A click on the cell of the cursored row opens the editor over it (a
     // little apart from the first click, so that the two make no double click).
     ASSERT_TRUE(ClickRecord(rows[1], 0, 10));
@@ -675,7 +657,7 @@ TEST_F(ContainerTest, EditingTheNameTellsBeginReallocEnd)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Codes(true), (std::vector<USHORT>{CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT}));
     std::vector<Note> edits;
-    for (const Note& note : gNotes)
+    for (const Note& note : notes_)
     {
         if (note.code == CN_BEGINEDIT || note.code == CN_REALLOCPSZ || note.code == CN_ENDEDIT)
         {
@@ -702,7 +684,7 @@ TEST_F(ContainerTest, EscCancelsAndReadOnlyCellsDoNotEdit)
     const std::vector<PRECORDCORE> rows = Fill(3);
     WinSetFocus(HWND_DESKTOP, cnr_);
     ASSERT_TRUE(testkit::WaitIdle());
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_F2);
     ASSERT_TRUE(testkit::WaitIdle());
     ASSERT_NE(ChildWithId(CID_MLE), 0u);
@@ -713,7 +695,7 @@ TEST_F(ContainerTest, EscCancelsAndReadOnlyCellsDoNotEdit)
     EXPECT_EQ(ChildWithId(CID_MLE), 0u);
 
     // The path column is read-only: a click on its cell of the cursored row edits nothing.
-    gNotes.clear();
+    notes_.clear();
     LONG pathX = 0;
     {
         RECTL row = RowRect(rows[0]);
@@ -743,7 +725,7 @@ TEST_F(ContainerTest, PressAndMoveStartsADragWithEitherButton)
     for (int button : {1, 2})
     {
         SCOPED_TRACE(button);
-        gNotes.clear();
+        notes_.clear();
         const RECTL rect = RowRect(rows[3]);
         const LONG y = (rect.yBottom + rect.yTop) / 2;
         ASSERT_TRUE(testkit::PressButton(cnr_, 40, y, button));
@@ -751,14 +733,14 @@ TEST_F(ContainerTest, PressAndMoveStartsADragWithEitherButton)
         ASSERT_TRUE(testkit::ReleaseButton(cnr_, 44, y - 12, button));
         ASSERT_TRUE(testkit::WaitIdle());
         EXPECT_EQ(Codes(true), (std::vector<USHORT>{CN_INITDRAG}));
-        EXPECT_EQ(gNotes.back().record, rows[3]);
+        EXPECT_EQ(notes_.back().record, rows[3]);
     }
     // Button 2 without moving asks for the context menu.
-    gNotes.clear();
+    notes_.clear();
     const RECTL rect = RowRect(rows[1]);
     ASSERT_TRUE(testkit::Click(cnr_, 40, (rect.yBottom + rect.yTop) / 2, 2));
     EXPECT_EQ(Codes(true), (std::vector<USHORT>{CN_CONTEXTMENU}));
-    EXPECT_EQ(gNotes.back().record, rows[1]);
+    EXPECT_EQ(notes_.back().record, rows[1]);
 }
 
 TEST_F(ContainerTest, PressingASelectedRowKeepsTheSelectionForTheDrag)
@@ -991,12 +973,12 @@ TEST_F(ContainerTest, SplitViewHasTwoPanesEachWithItsOwnBar)
     EXPECT_EQ(RowRect(rows[0], FALSE).xLeft, left.xLeft);
     // Editing the name happens in the left pane.
     WinSetFocus(HWND_DESKTOP, cnr_);
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_F2);
     testkit::Key(VK_ESC);
     ASSERT_TRUE(testkit::WaitIdle());
-    ASSERT_FALSE(gNotes.empty());
-    for (const Note& note : gNotes)
+    ASSERT_FALSE(notes_.empty());
+    for (const Note& note : notes_)
     {
         if (note.code == CN_BEGINEDIT)
         {
@@ -1104,86 +1086,87 @@ HWND MakeResultsNotebook(HWND top)
 
 TEST_F(ContainerTest, PictureOfAResultsList)
 {
-    const int displayScale = platform::gpi::DisplayScale();
     static const char* const names[] = {
         "README.TXT",     "config.sys", "Makefile",  "report-2024.pdf", "setup.exe", "notes.md",
         "photo_0042.jpg", "index.html", "build.log", "Tandrel13.hlp",   "main.cpp",  "draft.doc"};
     static const char* const dirs[] = {"C:\\",       "C:\\OS2\\",      "D:\\SRC\\TANDREL\\",
                                        "D:\\DOCS\\", "C:\\PROGRAMS\\", "E:\\PHOTOS\\2024\\"};
     static const char* const attributes[] = {"___A", "R__A", "_S_A", "__H_", "____"};
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 700, 440,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        const HWND cnr = MakeResultsNotebook(top);
-        ASSERT_NE(cnr, 0u);
-        constexpr ULONG kCount = 6;
-        auto* first = static_cast<FIELDINFO*>(
-            PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(kCount), nullptr)));
-        const char* const titles[] = {"Name", "Date", "Time", "Attributes", "Size", "Full Path"};
-        const ULONG types[] = {CFA_STRING | CFA_LEFT, CFA_DATE | CFA_RIGHT,
-                               CFA_TIME | CFA_RIGHT,  CFA_STRING | CFA_CENTER,
-                               CFA_ULONG | CFA_RIGHT, CFA_STRING | CFA_LEFT};
-        FIELDINFO* field = first;
-        for (ULONG i = 0; i < kCount; ++i, field = field->pNextFieldInfo)
+    AtScales1And2(
+        [&](int scale)
         {
-            field->flData =
-                types[i] | CFA_VCENTER | CFA_HORZSEPARATOR | (i + 1 < kCount ? CFA_SEPARATOR : 0);
-            field->flTitle = CFA_CENTER | CFA_VCENTER;
-            field->pTitleData = const_cast<char*>(titles[i]);
-            field->offStruct = SlotOf(i);
-        }
-        FIELDINFOINSERT fi{sizeof(fi), CnrPosition<FIELDINFO>(CMA_END), TRUE, kCount};
-        WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fi));
-        std::string title = "300  files matching search pattern";
-        CNRINFO info{};
-        info.cb = sizeof(info);
-        info.flWindowAttr = CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR |
-                            CA_TITLECENTER | CA_DETAILSVIEWTITLES | CA_TITLEREADONLY;
-        info.pszCnrTitle = title.data();
-        WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR | CMA_CNRTITLE));
-        std::vector<std::string> texts;
-        texts.reserve(900);
-        std::vector<PRECORDCORE> made;
-        for (int i = 0; i < 300; ++i)
-        {
-            auto* record = static_cast<PRECORDCORE>(PVOIDFROMMR(
-                WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(CNR_SLOTSIZE * kCount), MPFROMLONG(1))));
-            texts.push_back(names[i % 12]);
-            texts.push_back(attributes[i % 5]);
-            texts.push_back(std::string(dirs[i % 6]) + names[i % 12]);
-            PSZ slots[3] = {texts[texts.size() - 3].data(), texts[texts.size() - 2].data(),
-                            texts[texts.size() - 1].data()};
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(0), &slots[0], sizeof(PSZ));
-            const CDATE date{UCHAR(1 + (i * 7) % 28), UCHAR(1 + i % 12), USHORT(2019 + i % 6)};
-            const CTIME time{UCHAR((i * 5) % 24), UCHAR((i * 13) % 60), UCHAR((i * 29) % 60), 0};
-            const ULONG size = ULONG((i * 7919) % 250000 + 12);
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(1), &date, sizeof(date));
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(2), &time, sizeof(time));
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(3), &slots[1], sizeof(PSZ));
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(4), &size, sizeof(size));
-            std::memcpy(reinterpret_cast<char*>(record) + SlotOf(5), &slots[2], sizeof(PSZ));
-            RECORDINSERT ri{sizeof(ri), CnrPosition<RECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP,
-                            1};
-            WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(record), MPFROMP(&ri));
-            made.push_back(record);
-        }
-        WinSendMsg(cnr, CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, 0));
-        for (int i : {2, 3, 4, 7})
-        {
-            WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(made[std::size_t(i)]),
-                       MPFROM2SHORT(TRUE, CRA_SELECTED));
-        }
-        WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(made[9]), MPFROM2SHORT(TRUE, CRA_CURSORED));
-        WinSetFocus(HWND_DESKTOP, cnr);
-        ASSERT_TRUE(testkit::WaitIdle());
-        const std::string path =
-            ::testing::TempDir() + "tandrel-containers-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 700,
+                                             440, 0, HWND_TOP, 0, nullptr, nullptr);
+            const HWND cnr = MakeResultsNotebook(top);
+            ASSERT_NE(cnr, 0u);
+            constexpr ULONG kCount = 6;
+            auto* first = static_cast<FIELDINFO*>(
+                PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(kCount), nullptr)));
+            const char* const titles[] = {"Name",       "Date", "Time",
+                                          "Attributes", "Size", "Full Path"};
+            const ULONG types[] = {CFA_STRING | CFA_LEFT, CFA_DATE | CFA_RIGHT,
+                                   CFA_TIME | CFA_RIGHT,  CFA_STRING | CFA_CENTER,
+                                   CFA_ULONG | CFA_RIGHT, CFA_STRING | CFA_LEFT};
+            FIELDINFO* field = first;
+            for (ULONG i = 0; i < kCount; ++i, field = field->pNextFieldInfo)
+            {
+                field->flData = types[i] | CFA_VCENTER | CFA_HORZSEPARATOR |
+                                (i + 1 < kCount ? CFA_SEPARATOR : 0);
+                field->flTitle = CFA_CENTER | CFA_VCENTER;
+                field->pTitleData = const_cast<char*>(titles[i]);
+                field->offStruct = SlotOf(i);
+            }
+            FIELDINFOINSERT fi{sizeof(fi), CnrPosition<FIELDINFO>(CMA_END), TRUE, kCount};
+            WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fi));
+            std::string title = "300  files matching search pattern";
+            CNRINFO info{};
+            info.cb = sizeof(info);
+            info.flWindowAttr = CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR |
+                                CA_TITLECENTER | CA_DETAILSVIEWTITLES | CA_TITLEREADONLY;
+            info.pszCnrTitle = title.data();
+            WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&info),
+                       MPFROMLONG(CMA_FLWINDOWATTR | CMA_CNRTITLE));
+            std::vector<std::string> texts;
+            texts.reserve(900);
+            std::vector<PRECORDCORE> made;
+            for (int i = 0; i < 300; ++i)
+            {
+                auto* record = static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(
+                    cnr, CM_ALLOCRECORD, MPFROMLONG(CNR_SLOTSIZE * kCount), MPFROMLONG(1))));
+                texts.push_back(names[i % 12]);
+                texts.push_back(attributes[i % 5]);
+                texts.push_back(std::string(dirs[i % 6]) + names[i % 12]);
+                PSZ slots[3] = {texts[texts.size() - 3].data(), texts[texts.size() - 2].data(),
+                                texts[texts.size() - 1].data()};
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(0), &slots[0], sizeof(PSZ));
+                const CDATE date{UCHAR(1 + (i * 7) % 28), UCHAR(1 + i % 12), USHORT(2019 + i % 6)};
+                const CTIME time{UCHAR((i * 5) % 24), UCHAR((i * 13) % 60), UCHAR((i * 29) % 60),
+                                 0};
+                const ULONG size = ULONG((i * 7919) % 250000 + 12);
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(1), &date, sizeof(date));
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(2), &time, sizeof(time));
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(3), &slots[1], sizeof(PSZ));
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(4), &size, sizeof(size));
+                std::memcpy(reinterpret_cast<char*>(record) + SlotOf(5), &slots[2], sizeof(PSZ));
+                RECORDINSERT ri{
+                    sizeof(ri), CnrPosition<RECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+                WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(record), MPFROMP(&ri));
+                made.push_back(record);
+            }
+            WinSendMsg(cnr, CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, 0));
+            for (int i : {2, 3, 4, 7})
+            {
+                WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(made[std::size_t(i)]),
+                           MPFROM2SHORT(TRUE, CRA_SELECTED));
+            }
+            WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(made[9]),
+                       MPFROM2SHORT(TRUE, CRA_CURSORED));
+            WinSetFocus(HWND_DESKTOP, cnr);
+            ASSERT_TRUE(testkit::WaitIdle());
+            const std::string path = PicturePath("containers", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

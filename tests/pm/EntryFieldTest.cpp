@@ -2,10 +2,8 @@
 // keys and mouse, the clipboard, the text limit, read-only fields, scrolling,
 // the window text, what the owner is told and in which order, and pictures
 // of its states.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +12,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "EfTestOwner";
 constexpr USHORT kFieldId = 51;
@@ -32,7 +28,8 @@ struct Note
     HWND hwnd;
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 // Set by a test: the limit the owner raises the field's to on EN_OVERFLOW.
 USHORT gRaiseLimitTo = 0;
 
@@ -41,7 +38,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg)
     {
     case WM_CONTROL:
-        gNotes.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), HWNDFROMMP(mp2)});
+        Fixture::notes_.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), HWNDFROMMP(mp2)});
         if (SHORT2FROMMP(mp1) == EN_OVERFLOW && gRaiseLimitTo != 0)
         {
             WinSendMsg(HWNDFROMMP(mp2), EM_SETTEXTLIMIT, MPFROMSHORT(gRaiseLimitTo), nullptr);
@@ -49,24 +46,11 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return nullptr;
     case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
+        pmtest::PaintDialogBackground(hwnd);
         return nullptr;
-    }
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
-}
-
-std::string Text(HWND hwnd)
-{
-    std::string text(std::size_t(WinQueryWindowTextLength(hwnd)) + 1, '\0');
-    text.resize(std::size_t(WinQueryWindowText(hwnd, LONG(text.size()), text.data())));
-    return text;
 }
 
 struct Sel
@@ -97,25 +81,16 @@ USHORT FirstChar(HWND field)
     return SHORT1FROMMR(WinSendMsg(field, EM_QUERYFIRSTCHAR, nullptr, nullptr));
 }
 
-class EntryFieldTest : public PmFixture
+class EntryFieldTest : public Fixture
 {
 protected:
+    EntryFieldTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 260, 110}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 260, 110, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gRaiseLimitTo = 0;
         testkit::SetClipboardText("");
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
     }
 
     HWND MakeField(PCSZ text = "", ULONG style = 0, USHORT limit = 0, LONG cx = kFieldCx,
@@ -134,7 +109,7 @@ protected:
         WinSetFocus(HWND_DESKTOP, field);
         SetSel(field, caret, caret);
         EXPECT_TRUE(testkit::WaitIdle());
-        gNotes.clear();
+        notes_.clear();
         return field;
     }
 
@@ -143,7 +118,7 @@ protected:
     {
         EXPECT_TRUE(testkit::WaitIdle());
         std::vector<USHORT> codes;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             EXPECT_EQ(note.hwnd, field);
             EXPECT_EQ(note.id, WinQueryWindowUShort(field, QWS_ID));
@@ -151,18 +126,6 @@ protected:
         }
         return codes;
     }
-
-    // A logical pixel of the field, RGB.
-    LONG Pixel(HWND field, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{x, y};
-        WinMapWindowPoints(field, owner_, &at, 1);
-        const auto pixel = pm::BackingPixel(owner_, at.x, at.y);
-        return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
-    }
-
-    HWND owner_ = 0;
 };
 
 LONG Sys(LONG index)
@@ -449,7 +412,7 @@ TEST_F(EntryFieldTest, TheLimitStopsTypingAndPastingWithABeep)
                                                  EN_CHANGE, EN_OVERFLOW, EN_OVERFLOW}));
 
     // A paste goes in as far as it fits, never cutting a character.
-    gNotes.clear();
+    notes_.clear();
     SetSel(field, 1, 4); // "bcd" goes: room for 3 bytes, and the € takes 3 of its own
     testkit::SetClipboardText("1€23");
     testkit::KeyChar(U'v', KC_CTRL);
@@ -487,7 +450,7 @@ TEST_F(EntryFieldTest, TheLimitHoldsForTheProgramsTextToo)
     EXPECT_EQ(WinQueryWindowTextLength(plain), 32) << "the default limit";
 
     const HWND field = MakeField("", 0, 4, kFieldCx, kOtherId, 50);
-    gNotes.clear();
+    notes_.clear();
     const auto beeps = testkit::Beeps().count;
     ASSERT_TRUE(WinSetWindowText(field, "ab€cd"));
     EXPECT_EQ(Text(field), "ab") << "cut at the limit, never inside a character";
@@ -638,16 +601,16 @@ TEST_F(EntryFieldTest, TabIntoTheFieldSelectsAllAndFocusIsTold)
     WinSetFocus(HWND_DESKTOP, first);
     ASSERT_TRUE(testkit::WaitIdle());
     SetSel(first, 0, 0);
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_TAB);
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
     EXPECT_EQ(SelectionOf(field), (Sel{0, 6}));
-    ASSERT_EQ(gNotes.size(), 2u);
-    EXPECT_EQ(gNotes[0].id, kOtherId);
-    EXPECT_EQ(gNotes[0].code, EN_KILLFOCUS);
-    EXPECT_EQ(gNotes[1].id, kFieldId);
-    EXPECT_EQ(gNotes[1].code, EN_SETFOCUS);
+    ASSERT_EQ(notes_.size(), 2u);
+    EXPECT_EQ(notes_[0].id, kOtherId);
+    EXPECT_EQ(notes_[0].code, EN_KILLFOCUS);
+    EXPECT_EQ(notes_[1].id, kFieldId);
+    EXPECT_EQ(notes_[1].code, EN_SETFOCUS);
     testkit::Type("x");
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Text(field), "x") << "typing replaces what the tab selected";
@@ -681,7 +644,7 @@ TEST_F(EntryFieldTest, AutoScrollKeepsTheCaretInView)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(FirstChar(field), first) << "the end shows at the right edge again";
 
-    gNotes.clear();
+    notes_.clear();
     WinSendMsg(field, EM_SETFIRSTCHAR, MPFROMSHORT(3), nullptr);
     EXPECT_EQ(FirstChar(field), 3);
     EXPECT_EQ(Codes(field), (std::vector<USHORT>{EN_SCROLL}));
@@ -815,34 +778,31 @@ TEST_F(EntryFieldTest, WithoutAutoScrollTheViewJumpsByHalfAField)
 
 TEST_F(EntryFieldTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 420, 110,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        // Six dialog units high, as the dialogs lay fields out; the margin
-        // comes around that.
-        auto make = [top](LONG x, LONG y, PCSZ text, ULONG style, USHORT id)
+    AtScales1And2(
+        [&](int scale)
         {
-            return WinCreateWindow(top, WC_ENTRYFIELD, text, WS_VISIBLE | style, x, y, 180,
-                                   (style & ES_MARGIN) != 0 ? 10 : 16, top, HWND_TOP, id, nullptr,
-                                   nullptr);
-        };
-        make(15, 80, "Normal", ES_MARGIN, 1);
-        const HWND focused = make(220, 80, "Focused with selection", ES_MARGIN, 2);
-        make(15, 50, "Read-only", ES_MARGIN | ES_READONLY, 3);
-        make(220, 50, "Disabled", ES_MARGIN | WS_DISABLED, 4);
-        make(15, 20, "No margin", 0, 5);
-        make(220, 20, "Right-aligned", ES_MARGIN | ES_RIGHT, 6);
-        WinSetFocus(HWND_DESKTOP, focused);
-        SetSel(focused, 8, 12);
-        const std::string path =
-            ::testing::TempDir() + "tandrel-entryfields-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 420,
+                                             110, 0, HWND_TOP, 0, nullptr, nullptr);
+            // Six dialog units high, as the dialogs lay fields out; the margin
+            // comes around that.
+            auto make = [top](LONG x, LONG y, PCSZ text, ULONG style, USHORT id)
+            {
+                return WinCreateWindow(top, WC_ENTRYFIELD, text, WS_VISIBLE | style, x, y, 180,
+                                       (style & ES_MARGIN) != 0 ? 10 : 16, top, HWND_TOP, id,
+                                       nullptr, nullptr);
+            };
+            make(15, 80, "Normal", ES_MARGIN, 1);
+            const HWND focused = make(220, 80, "Focused with selection", ES_MARGIN, 2);
+            make(15, 50, "Read-only", ES_MARGIN | ES_READONLY, 3);
+            make(220, 50, "Disabled", ES_MARGIN | WS_DISABLED, 4);
+            make(15, 20, "No margin", 0, 5);
+            make(220, 20, "Right-aligned", ES_MARGIN | ES_RIGHT, 6);
+            WinSetFocus(HWND_DESKTOP, focused);
+            SetSel(focused, 8, 12);
+            const std::string path = PicturePath("entryfields", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 // deleting, the three selection modes by mouse and keyboard, what the owner
 // is told and in which order, scrolling with the scroll bars and the wheel,
 // owner drawing, and pictures of its states.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +12,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "LbTestOwner";
 constexpr USHORT kListId = 31;
@@ -30,7 +26,8 @@ struct Note
     USHORT code;
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 std::vector<OWNERITEM> gDrawn;
 LONG gMeasured = 0; // the owner's answer to WM_MEASUREITEM
 
@@ -39,7 +36,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg)
     {
     case WM_CONTROL:
-        gNotes.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+        Fixture::notes_.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
         return nullptr;
     case WM_MEASUREITEM:
         return MRFROMSHORT(USHORT(gMeasured));
@@ -50,39 +47,21 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinFillRect(item->hps, &item->rclItem, item->fsState ? 0x00C000 : 0xFFFFC0);
         return MRFROMLONG(TRUE);
     }
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
-class ListBoxTest : public PmFixture
+class ListBoxTest : public Fixture
 {
 protected:
+    ListBoxTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 300, 200}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 300, 200, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gDrawn.clear();
         gMeasured = 0;
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
     }
 
     // Rows of kRow pixels, kRows of them in view; items "Item 0" ... .
@@ -177,24 +156,13 @@ protected:
     {
         EXPECT_TRUE(testkit::WaitIdle());
         std::vector<USHORT> codes;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             EXPECT_EQ(note.id, kListId);
             codes.push_back(note.code);
         }
         return codes;
     }
-
-    LONG Pixel(HWND list, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{x, y};
-        WinMapWindowPoints(list, owner_, &at, 1);
-        const auto pixel = pm::BackingPixel(owner_, at.x, at.y);
-        return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
-    }
-
-    HWND owner_ = 0;
 };
 
 using TextList = std::vector<std::string>;
@@ -352,7 +320,7 @@ TEST_F(ListBoxTest, SelectItemMessage)
 
     // The owner hears of changes only.
     const HWND list = MakeList(0, 5);
-    gNotes.clear();
+    notes_.clear();
     Send(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
     Send(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
     Send(list, LM_SELECTITEM, MPFROMSHORT(4), MPFROMSHORT(FALSE));
@@ -364,7 +332,7 @@ TEST_F(ListBoxTest, SelectItemMessage)
     {
         Insert(list, "more");
     }
-    gNotes.clear();
+    notes_.clear();
     Send(list, LM_SELECTITEM, MPFROMSHORT(10), MPFROMSHORT(TRUE));
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_SELECT, LN_SCROLL}));
     EXPECT_EQ(Send(list, LM_QUERYTOPINDEX), 10 - kRows + 1);
@@ -516,25 +484,25 @@ TEST_F(ListBoxTest, OwnerHearsInOrder)
     ASSERT_TRUE(ClickRow(list, 1));
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_SETFOCUS, LN_SELECT}));
 
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::DoubleClick(list, 40, RowY(2)));
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_SELECT, LN_ENTER}))
         << "the second press changes nothing and enters";
     EXPECT_EQ(Selected(list), (Indexes{2}));
 
-    gNotes.clear();
+    notes_.clear();
     testkit::Key(VK_NEWLINE);
     testkit::Key(VK_DOWN);
     testkit::Key(VK_UP, KC_CTRL);
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_ENTER, LN_SELECT, LN_SELECT}));
 
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, other));
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_KILLFOCUS}));
 
     // A double click below the last item enters nothing.
     WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(4), nullptr);
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::DoubleClick(list, 40, RowY(4)));
     EXPECT_EQ(Codes(), (std::vector<USHORT>{LN_SETFOCUS}));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(list, WM_QUERYDLGCODE, nullptr, nullptr)), 0u);
@@ -649,7 +617,7 @@ TEST_F(ListBoxTest, ScrollingMovesTheTopIndex)
     EXPECT_EQ(top(), 4) << "a page up";
 
     // Dragging the slider to the bottom scrolls while it moves.
-    gNotes.clear();
+    notes_.clear();
     LONG sliderY = -1;
     for (LONG y = swp.cy - 17; y > 16 && sliderY < 0; --y)
     {
@@ -815,50 +783,47 @@ TEST_F(ListBoxTest, LooksOfItems)
 // List boxes in their states, at scale 1 and 2.
 TEST_F(ListBoxTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 560, 130,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, ULONG style, const std::vector<PCSZ>& texts)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND list =
-                WinCreateWindow(top, WC_LISTBOX, "", style | WS_VISIBLE | LS_NOADJUSTPOS, x, 10,
-                                125, 110, top, HWND_TOP, 1, nullptr, nullptr);
-            for (PCSZ text : texts)
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 560,
+                                             130, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, ULONG style, const std::vector<PCSZ>& texts)
             {
-                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_SORTASCENDING)),
-                           MPFROMP(text));
+                const HWND list =
+                    WinCreateWindow(top, WC_LISTBOX, "", style | WS_VISIBLE | LS_NOADJUSTPOS, x, 10,
+                                    125, 110, top, HWND_TOP, 1, nullptr, nullptr);
+                for (PCSZ text : texts)
+                {
+                    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_SORTASCENDING)),
+                               MPFROMP(text));
+                }
+                return list;
+            };
+            const std::vector<PCSZ> few{"Apples", "Bananas", "Cherries", "Dates"};
+            const std::vector<PCSZ> paths{"+ C:\\",
+                                          "- D:\\PROJECTS\\TANDREL\\SOURCES",
+                                          "+ E:\\MUSIC",
+                                          "- F:\\",
+                                          "+ G:\\PHOTOS\\2024",
+                                          "- H:\\BACKUP",
+                                          "+ I:\\",
+                                          "- J:\\TEMP"};
+            const HWND focused = make(10, 0, few);
+            WinSendMsg(focused, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+            const HWND extended = make(145, LS_EXTENDEDSEL | LS_MULTIPLESEL | LS_HORZSCROLL, paths);
+            for (USHORT i : {0, 2, 3})
+            {
+                WinSendMsg(extended, LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
             }
-            return list;
-        };
-        const std::vector<PCSZ> few{"Apples", "Bananas", "Cherries", "Dates"};
-        const std::vector<PCSZ> paths{"+ C:\\",
-                                      "- D:\\PROJECTS\\TANDREL\\SOURCES",
-                                      "+ E:\\MUSIC",
-                                      "- F:\\",
-                                      "+ G:\\PHOTOS\\2024",
-                                      "- H:\\BACKUP",
-                                      "+ I:\\",
-                                      "- J:\\TEMP"};
-        const HWND focused = make(10, 0, few);
-        WinSendMsg(focused, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
-        const HWND extended = make(145, LS_EXTENDEDSEL | LS_MULTIPLESEL | LS_HORZSCROLL, paths);
-        for (USHORT i : {0, 2, 3})
-        {
-            WinSendMsg(extended, LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
-        }
-        const HWND disabled = make(280, WS_DISABLED, few);
-        WinSendMsg(disabled, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
-        make(415, 0, {});
-        WinSetFocus(HWND_DESKTOP, focused);
-        const std::string path =
-            ::testing::TempDir() + "tandrel-listboxes-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND disabled = make(280, WS_DISABLED, few);
+            WinSendMsg(disabled, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+            make(415, 0, {});
+            WinSetFocus(HWND_DESKTOP, focused);
+            const std::string path = PicturePath("listboxes", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 // arrows; only the top page shown; page windows sized to the page area; the
 // status line of each page; what the owner is told; bad page ids; a status
 // line written from another thread; and pictures of its looks.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <array>
@@ -17,8 +15,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "NotebookTestOwner";
 constexpr PCSZ kPageClass = "NotebookTestPage";
@@ -43,6 +39,8 @@ struct Selected
 std::vector<Selected> gSelected;
 std::vector<ULONG> gDeleted;
 int gKeysDown = 0; // WM_CHARs of keys going down that reached the owner
+
+using Fixture = pmtest::ControlFixture<>;
 
 HWND WindowOf(MRESULT mr)
 {
@@ -79,17 +77,8 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CHAR:
         gKeysDown += (SHORT1FROMMP(mp1) & KC_KEYUP) == 0 ? 1 : 0;
         return MRFROMLONG(FALSE);
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -109,26 +98,18 @@ MRESULT PageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class NotebookTest : public PmFixture
+class NotebookTest : public Fixture
 {
 protected:
+    NotebookTest() : Fixture({kOwnerClass, OwnerProc, 40, 40, 500, 360}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
+        Fixture::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, kPageClass, PageProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 40, 40, 500, 360, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
         gSelected.clear();
         gDeleted.clear();
         gKeysDown = 0;
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
     }
 
     HWND MakeBook(ULONG style = BKS_MAJORTABBOTTOM | BKS_BACKPAGESBR | BKS_SPIRALBIND,
@@ -221,7 +202,6 @@ protected:
         return text;
     }
 
-    HWND owner_ = 0;
     std::array<HWND, 3> pages_{};
     std::array<ULONG, 3> ids_{};
 };
@@ -660,54 +640,52 @@ TEST_F(NotebookTest, AStatusLineFloodFromAnotherThreadInvalidatesOnlyTheStatusLi
 
 TEST_F(NotebookTest, PictureOfTheLooks)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 940, 340,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        const HWND main =
-            MakeBook(BKS_MAJORTABBOTTOM | BKS_BACKPAGESBR | BKS_SPIRALBIND, top, 10, 10, 460, 320);
-        WinSetPresParam(main, PP_FOREGROUNDCOLOR, sizeof(LONG),
-                        std::array<LONG, 1>{0xFF6054}.data());
-        const std::array<PCSZ, 3> tabs{"~Search", "~Results", "~Preferences"};
-        ULONG after = 0;
-        ULONG second = 0;
-        for (std::size_t i = 0; i < 3; ++i)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND page = MakePage(i == 0 ? "~Go!" : "~Open");
-            const ULONG id = Insert(main, after);
-            WinSendMsg(main, BKM_SETPAGEWINDOWHWND, MPFROMLONG(LONG(id)), MPFROMHWND(page));
-            WinSendMsg(main, BKM_SETTABTEXT, MPFROMLONG(LONG(id)), MPFROMP(tabs[i]));
-            WinSendMsg(main, BKM_SETSTATUSLINETEXT, MPFROMLONG(LONG(id)),
-                       MPFROMP("Searching Files... 1234 found"));
-            second = i == 1 ? id : second;
-            after = id;
-        }
-        WinSendMsg(main, BKM_TURNTOPAGE, MPFROMLONG(LONG(second)), nullptr);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 940,
+                                             340, 0, HWND_TOP, 0, nullptr, nullptr);
+            const HWND main = MakeBook(BKS_MAJORTABBOTTOM | BKS_BACKPAGESBR | BKS_SPIRALBIND, top,
+                                       10, 10, 460, 320);
+            WinSetPresParam(main, PP_FOREGROUNDCOLOR, sizeof(LONG),
+                            std::array<LONG, 1>{0xFF6054}.data());
+            const std::array<PCSZ, 3> tabs{"~Search", "~Results", "~Preferences"};
+            ULONG after = 0;
+            ULONG second = 0;
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                const HWND page = MakePage(i == 0 ? "~Go!" : "~Open");
+                const ULONG id = Insert(main, after);
+                WinSendMsg(main, BKM_SETPAGEWINDOWHWND, MPFROMLONG(LONG(id)), MPFROMHWND(page));
+                WinSendMsg(main, BKM_SETTABTEXT, MPFROMLONG(LONG(id)), MPFROMP(tabs[i]));
+                WinSendMsg(main, BKM_SETSTATUSLINETEXT, MPFROMLONG(LONG(id)),
+                           MPFROMP("Searching Files... 1234 found"));
+                second = i == 1 ? id : second;
+                after = id;
+            }
+            WinSendMsg(main, BKM_TURNTOPAGE, MPFROMLONG(LONG(second)), nullptr);
 
-        const HWND side = MakeBook(BKS_MAJORTABRIGHT | BKS_BACKPAGESBR | BKS_ROUNDEDTABS |
-                                       BKS_TABTEXTCENTER | BKS_STATUSTEXTCENTER,
-                                   top, 480, 10, 450, 320);
-        WinSendMsg(side, BKM_SETDIMENSIONS, MPFROM2SHORT(90, 28), MPFROMSHORT(BKA_MAJORTAB));
-        after = 0;
-        for (PCSZ tab : {"~General", "~Drives", "~Editor"})
-        {
-            const ULONG id = Insert(side, after);
-            WinSendMsg(side, BKM_SETPAGEWINDOWHWND, MPFROMLONG(LONG(id)),
-                       MPFROMHWND(MakePage("~Apply")));
-            WinSendMsg(side, BKM_SETTABTEXT, MPFROMLONG(LONG(id)), MPFROMP(tab));
-            WinSendMsg(side, BKM_SETSTATUSLINETEXT, MPFROMLONG(LONG(id)), MPFROMP("Page 1 of 3"));
-            after = id;
-        }
-        WinSetFocus(HWND_DESKTOP, side);
-        ASSERT_TRUE(testkit::WaitIdle());
-        const std::string path =
-            ::testing::TempDir() + "tandrel-notebooks-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND side = MakeBook(BKS_MAJORTABRIGHT | BKS_BACKPAGESBR | BKS_ROUNDEDTABS |
+                                           BKS_TABTEXTCENTER | BKS_STATUSTEXTCENTER,
+                                       top, 480, 10, 450, 320);
+            WinSendMsg(side, BKM_SETDIMENSIONS, MPFROM2SHORT(90, 28), MPFROMSHORT(BKA_MAJORTAB));
+            after = 0;
+            for (PCSZ tab : {"~General", "~Drives", "~Editor"})
+            {
+                const ULONG id = Insert(side, after);
+                WinSendMsg(side, BKM_SETPAGEWINDOWHWND, MPFROMLONG(LONG(id)),
+                           MPFROMHWND(MakePage("~Apply")));
+                WinSendMsg(side, BKM_SETTABTEXT, MPFROMLONG(LONG(id)), MPFROMP(tab));
+                WinSendMsg(side, BKM_SETSTATUSLINETEXT, MPFROMLONG(LONG(id)),
+                           MPFROMP("Page 1 of 3"));
+                after = id;
+            }
+            WinSetFocus(HWND_DESKTOP, side);
+            ASSERT_TRUE(testkit::WaitIdle());
+            const std::string path = PicturePath("notebooks", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

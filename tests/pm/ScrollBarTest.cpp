@@ -1,10 +1,8 @@
 // The scroll bar (WC_SCROLLBAR): what a press on each part tells the owner,
 // the repeat while a press is held, dragging the slider, the scroll-bar
 // messages, the empty range, and pictures of its states.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +11,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "SbTestOwner";
 constexpr USHORT kBarId = 7;
@@ -29,7 +25,8 @@ struct Note
     USHORT command;
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 bool gFollow = false; // the owner moves the bar as a real owner would
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -41,7 +38,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
         const Note note{msg, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT1FROMMP(mp2)),
                         SHORT2FROMMP(mp2)};
-        gNotes.push_back(note);
+        Fixture::notes_.push_back(note);
         if (gFollow)
         {
             const HWND bar = WinWindowFromID(hwnd, note.id);
@@ -55,37 +52,20 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return nullptr;
     }
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
-class ScrollBarTest : public PmFixture
+class ScrollBarTest : public Fixture
 {
 protected:
+    ScrollBarTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 240, 200}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 240, 200, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gFollow = false;
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        PmFixture::TearDown();
     }
 
     // A vertical bar, range 0 to 100 at 50, a tenth of the whole shown: its
@@ -110,12 +90,6 @@ protected:
         return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(bar, SBM_QUERYPOS, nullptr, nullptr)));
     }
 
-    std::vector<Note> Settled()
-    {
-        EXPECT_TRUE(testkit::WaitIdle());
-        return gNotes;
-    }
-
     static int CountOf(const std::vector<Note>& notes, USHORT command)
     {
         int n = 0;
@@ -125,8 +99,6 @@ protected:
         }
         return n;
     }
-
-    HWND owner_ = 0;
 };
 
 TEST_F(ScrollBarTest, EachPartTellsItsCommand)
@@ -147,7 +119,7 @@ TEST_F(ScrollBarTest, EachPartTellsItsCommand)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gNotes.clear();
+        notes_.clear();
         ASSERT_TRUE(testkit::Click(bar, 8, Y(c.along)));
         const std::vector<Note> notes = Settled();
         ASSERT_EQ(notes.size(), 2u);
@@ -178,18 +150,18 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsOnlyWhileThePointerIsOnIt)
     const HWND bar = MakeBar();
     ASSERT_TRUE(testkit::PressButton(bar, 8, Y(kLength - 5)));
     ASSERT_TRUE(testkit::WaitIdle());
-    const int first = CountOf(gNotes, SB_LINEDOWN);
+    const int first = CountOf(notes_, SB_LINEDOWN);
     EXPECT_GE(first, 1);
     WinSendMsg(bar, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);
     WinSendMsg(bar, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);
-    EXPECT_GE(CountOf(gNotes, SB_LINEDOWN), first + 2);
+    EXPECT_GE(CountOf(notes_, SB_LINEDOWN), first + 2);
 
     // Off the arrow, the press stays but repeats nothing.
     ASSERT_TRUE(testkit::MoveMouse(bar, 8, Y(60)));
     ASSERT_TRUE(testkit::WaitIdle());
-    const int away = CountOf(gNotes, SB_LINEDOWN);
+    const int away = CountOf(notes_, SB_LINEDOWN);
     WinSendMsg(bar, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);
-    EXPECT_EQ(CountOf(gNotes, SB_LINEDOWN), away);
+    EXPECT_EQ(CountOf(notes_, SB_LINEDOWN), away);
 
     ASSERT_TRUE(testkit::ReleaseButton(bar, 8, Y(60)));
     std::vector<Note> notes = Settled();
@@ -223,7 +195,7 @@ TEST_F(ScrollBarTest, DraggingTheSliderTracksThenPositions)
     const HWND bar = MakeBar();
     ASSERT_TRUE(testkit::PressButton(bar, 8, Y(75)));
     ASSERT_TRUE(testkit::WaitIdle());
-    EXPECT_TRUE(gNotes.empty()) << "pressing the slider alone tells nothing";
+    EXPECT_TRUE(notes_.empty()) << "pressing the slider alone tells nothing";
 
     // 27 pixels down: the slider starts at 97 of the 108 it can travel from 16.
     ASSERT_TRUE(testkit::MoveMouse(bar, 8, Y(75 + 27)));
@@ -273,7 +245,7 @@ TEST_F(ScrollBarTest, KeysOfAFocusedBar)
         SCOPED_TRACE(c.vk);
         const HWND bar = MakeBar(c.style);
         ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, bar));
-        gNotes.clear();
+        notes_.clear();
         testkit::Key(c.vk);
         const std::vector<Note> notes = Settled();
         if (c.command == 0)
@@ -324,14 +296,7 @@ TEST_F(ScrollBarTest, EmptyRangeOrDisabledTakesNoClick)
 {
     const LONG shaft = WinQuerySysColor(HWND_DESKTOP, SYSCLR_SCROLLBAR, 0);
     const HWND bar = MakeBar();
-    auto pixel = [this, bar](LONG along)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{8, Y(along)};
-        WinMapWindowPoints(bar, owner_, &at, 1);
-        const auto value = pm::BackingPixel(owner_, at.x, at.y);
-        return value ? LONG(*value & 0xFFFFFF) : -1;
-    };
+    auto pixel = [this, bar](LONG along) { return Pixel(bar, 8, Y(along)); };
     EXPECT_NE(pixel(75), shaft) << "the slider is drawn";
 
     WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, 0));
@@ -351,39 +316,36 @@ TEST_F(ScrollBarTest, EmptyRangeOrDisabledTakesNoClick)
 // Vertical and horizontal bars in their states, at scale 1 and 2.
 TEST_F(ScrollBarTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 330, 140,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, LONG y, LONG cx, LONG cy, ULONG style, LONG pos, LONG last)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND bar = WinCreateWindow(top, WC_SCROLLBAR, "", style | WS_VISIBLE, x, y, cx,
-                                             cy, top, HWND_TOP, 1, nullptr, nullptr);
-            WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(pos)),
-                       MPFROM2SHORT(0, USHORT(last)));
-            WinSendMsg(bar, SBM_SETTHUMBSIZE, MPFROM2SHORT(20, USHORT(last + 20)), nullptr);
-            return bar;
-        };
-        make(10, 10, kBreadth, 120, SBS_VERT, 0, 40);
-        const HWND pressed = make(36, 10, kBreadth, 120, SBS_VERT, 20, 40);
-        make(62, 10, kBreadth, 120, SBS_VERT, 0, 0);
-        make(88, 10, kBreadth, 120, SBS_VERT | WS_DISABLED, 10, 40);
-        make(120, 114, 200, kBreadth, SBS_HORZ, 0, 100);
-        make(120, 88, 200, kBreadth, SBS_HORZ, 100, 100);
-        make(120, 62, 200, kBreadth, SBS_HORZ, 0, 0);
-        make(120, 36, 200, kBreadth, SBS_HORZ, 40, 1000);
-        ASSERT_TRUE(testkit::PressButton(pressed, 8, 4));
-        ASSERT_TRUE(testkit::WaitIdle());
-        const std::string path =
-            ::testing::TempDir() + "tandrel-scrollbars-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        ASSERT_TRUE(testkit::ReleaseButton(pressed, 8, 4));
-        ASSERT_TRUE(testkit::WaitIdle());
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 330,
+                                             140, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, LONG y, LONG cx, LONG cy, ULONG style, LONG pos, LONG last)
+            {
+                const HWND bar = WinCreateWindow(top, WC_SCROLLBAR, "", style | WS_VISIBLE, x, y,
+                                                 cx, cy, top, HWND_TOP, 1, nullptr, nullptr);
+                WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(pos)),
+                           MPFROM2SHORT(0, USHORT(last)));
+                WinSendMsg(bar, SBM_SETTHUMBSIZE, MPFROM2SHORT(20, USHORT(last + 20)), nullptr);
+                return bar;
+            };
+            make(10, 10, kBreadth, 120, SBS_VERT, 0, 40);
+            const HWND pressed = make(36, 10, kBreadth, 120, SBS_VERT, 20, 40);
+            make(62, 10, kBreadth, 120, SBS_VERT, 0, 0);
+            make(88, 10, kBreadth, 120, SBS_VERT | WS_DISABLED, 10, 40);
+            make(120, 114, 200, kBreadth, SBS_HORZ, 0, 100);
+            make(120, 88, 200, kBreadth, SBS_HORZ, 100, 100);
+            make(120, 62, 200, kBreadth, SBS_HORZ, 0, 0);
+            make(120, 36, 200, kBreadth, SBS_HORZ, 40, 1000);
+            ASSERT_TRUE(testkit::PressButton(pressed, 8, 4));
+            ASSERT_TRUE(testkit::WaitIdle());
+            const std::string path = PicturePath("scrollbars", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            ASSERT_TRUE(testkit::ReleaseButton(pressed, 8, 4));
+            ASSERT_TRUE(testkit::WaitIdle());
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

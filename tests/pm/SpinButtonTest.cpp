@@ -2,10 +2,8 @@
 // what typed texts count for under each query mode, array values, wrapping,
 // the arrows by mouse with their repeat, the keys, masters and servants, what
 // the owner is told, and pictures of its states.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <chrono>
@@ -16,8 +14,6 @@
 
 namespace
 {
-
-using pmtest::PmFixture;
 
 constexpr PCSZ kOwnerClass = "SpinTestOwner";
 constexpr USHORT kSpinId = 77;
@@ -35,7 +31,8 @@ struct Note
     bool operator==(const Note&) const = default;
 };
 
-std::vector<Note> gNotes;
+using Fixture = pmtest::ControlFixture<Note>;
+
 // When set, the owner answers an arrow by moving the value itself by this much.
 LONG gOwnersStep = 0;
 
@@ -52,53 +49,32 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg)
     {
     case WM_CONTROL:
-        gNotes.push_back({HWNDFROMMP(mp2), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+        Fixture::notes_.push_back({HWNDFROMMP(mp2), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
         if (gOwnersStep != 0 &&
             (SHORT2FROMMP(mp1) == SPBN_UPARROW || SHORT2FROMMP(mp1) == SPBN_DOWNARROW))
         {
             StepByTheOwner(HWNDFROMMP(mp2), SHORT2FROMMP(mp1));
         }
         return nullptr;
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
-std::string TextOf(HWND hwnd)
-{
-    char text[256] = {};
-    WinQueryWindowText(hwnd, sizeof(text), text);
-    return text;
-}
-
-class SpinButtonTest : public PmFixture
+class SpinButtonTest : public Fixture
 {
 protected:
+    SpinButtonTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 300, 120}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 300, 120, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
-        gNotes.clear();
+        Fixture::SetUp();
         gOwnersStep = 0;
     }
     void TearDown() override
     {
         gOwnersStep = 0;
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
+        Fixture::TearDown();
     }
 
     HWND MakeSpin(ULONG style = SPBS_MASTER | SPBS_NUMERICONLY, LONG x = 20, USHORT id = kSpinId,
@@ -112,7 +88,7 @@ protected:
     {
         return WinWindowFromID(spin, WinQueryWindowUShort(spin, QWS_ID));
     }
-    static std::string Shown(HWND spin) { return TextOf(Field(spin)); }
+    static std::string Shown(HWND spin) { return Text(Field(spin)); }
 
     static bool SetLimits(HWND spin, LONG lower, LONG upper)
     {
@@ -184,7 +160,7 @@ protected:
     std::vector<USHORT> Codes(HWND from)
     {
         std::vector<USHORT> codes;
-        for (const Note& note : gNotes)
+        for (const Note& note : notes_)
         {
             if (note.from == from)
             {
@@ -193,8 +169,6 @@ protected:
         }
         return codes;
     }
-
-    HWND owner_ = 0;
 };
 
 TEST_F(SpinButtonTest, InnerFieldHasTheSpinButtonsId)
@@ -240,7 +214,7 @@ TEST_F(SpinButtonTest, LimitsAndCurrentValue)
 
     EXPECT_TRUE(SetValue(spin, 12));
     EXPECT_EQ(Shown(spin), "12");
-    EXPECT_EQ(TextOf(spin), "12") << "the spin button's text is its field's";
+    EXPECT_EQ(Text(spin), "12") << "the spin button's text is its field's";
     EXPECT_FALSE(SetValue(spin, 60)) << "outside the limits";
     EXPECT_FALSE(SetValue(spin, -1));
     EXPECT_EQ(Shown(spin), "12");
@@ -450,7 +424,7 @@ TEST_F(SpinButtonTest, HeldArrowRepeatsAfterAFirstDelay)
     const HWND spin = MakeSpin();
     ASSERT_TRUE(SetLimits(spin, 0, 100));
     ASSERT_TRUE(SetValue(spin, 10));
-    gNotes.clear();
+    notes_.clear();
     Press(spin, kUpArrow);
     EXPECT_EQ(Shown(spin), "11") << "the press spins at once";
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), spin);
@@ -489,13 +463,13 @@ TEST_F(SpinButtonTest, HeldArrowRepeatsAfterAFirstDelay)
     expected.push_back(SPBN_ENDSPIN);
     expected.insert(expected.begin(), SPBN_SETFOCUS);
     EXPECT_EQ(Codes(spin), expected);
-    for (const Note& note : gNotes)
+    for (const Note& note : notes_)
     {
         EXPECT_EQ(note.id, kSpinId);
     }
 
     // The down arrow, and a plain click spins exactly once.
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::Click(spin, kDownArrow.x, kDownArrow.y));
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Shown(spin), "17");
@@ -546,7 +520,7 @@ TEST_F(SpinButtonTest, KeysSpinTheFocusedField)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.vk);
-        gNotes.clear();
+        notes_.clear();
         testkit::Key(c.vk);
         ASSERT_TRUE(testkit::WaitIdle());
         EXPECT_EQ(Shown(spin), c.shown);
@@ -586,7 +560,7 @@ TEST_F(SpinButtonTest, WheelSpinsWhatItTurnsOver)
     ASSERT_TRUE(testkit::Wheel(spin, 10, 10, 2));
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Shown(spin), "32") << "over the field";
-    gNotes.clear();
+    notes_.clear();
     ASSERT_TRUE(testkit::Wheel(spin, kUpArrow.x, kUpArrow.y, -1));
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Shown(spin), "31") << "over the arrows";
@@ -619,7 +593,7 @@ TEST_F(SpinButtonTest, TypingIntoTheField)
         ASSERT_TRUE(SetValue(spin, 5));
         ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, spin));
         WinSendMsg(Field(spin), EM_SETSEL, MPFROM2SHORT(0, 1), nullptr);
-        gNotes.clear();
+        notes_.clear();
         ASSERT_TRUE(testkit::Type(c.typed));
         ASSERT_TRUE(testkit::WaitIdle());
         EXPECT_EQ(Shown(spin), c.shown);
@@ -663,7 +637,7 @@ TEST_F(SpinButtonTest, MastersArrowsServeTheFocusedServant)
     ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, servant));
     ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), Field(servant));
 
-    gNotes.clear();
+    notes_.clear();
     Press(master, kUpArrow);
     Tick(master, 2);
     Release(master, kUpArrow);
@@ -709,7 +683,7 @@ TEST_F(SpinButtonTest, FocusIsToldToTheOwner)
     const std::vector<Note> expected{{first, kSpinId, SPBN_SETFOCUS},
                                      {first, kSpinId, SPBN_KILLFOCUS},
                                      {second, 78, SPBN_SETFOCUS}};
-    EXPECT_EQ(gNotes, expected);
+    EXPECT_EQ(notes_, expected);
 }
 
 TEST_F(SpinButtonTest, DisabledSpinButtonDoesNotSpin)
@@ -781,72 +755,62 @@ TEST_F(SpinButtonTest, InADialog)
 
 TEST_F(SpinButtonTest, LooksOfTheStates)
 {
-    auto pixel = [this](HWND spin, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        POINTL at{x, y};
-        WinMapWindowPoints(spin, owner_, &at, 1);
-        const auto value = pm::BackingPixel(owner_, at.x, at.y);
-        return value ? LONG(*value & 0xFFFFFF) : -1;
-    };
     const LONG border = WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONDARK, 0);
     const LONG face = WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONMIDDLE, 0);
     const LONG hilite = WinQuerySysColor(HWND_DESKTOP, SYSCLR_HILITEBACKGROUND, 0);
     const HWND spin = MakeSpin();
     const LONG middle = kSpinCy / 2;
-    EXPECT_EQ(pixel(spin, 0, middle), border);
-    EXPECT_EQ(pixel(spin, kSpinCx - 14, kSpinCy - 3), face) << "the up arrow's face";
-    EXPECT_EQ(pixel(spin, kSpinCx - 14, 2), face) << "the down arrow's face";
+    EXPECT_EQ(Pixel(spin, 0, middle), border);
+    EXPECT_EQ(Pixel(spin, kSpinCx - 14, kSpinCy - 3), face) << "the up arrow's face";
+    EXPECT_EQ(Pixel(spin, kSpinCx - 14, 2), face) << "the down arrow's face";
     ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, spin));
-    EXPECT_EQ(pixel(spin, 0, middle), hilite) << "the frame shows the focus";
+    EXPECT_EQ(Pixel(spin, 0, middle), hilite) << "the frame shows the focus";
 
     // Held down, the arrow's face darkens.
     Press(spin, kUpArrow);
-    const LONG pressed = pixel(spin, kSpinCx - 13, kSpinCy - 3);
+    const LONG pressed = Pixel(spin, kSpinCx - 13, kSpinCy - 3);
     EXPECT_LT(pressed & 0xFF, face & 0xFF);
-    EXPECT_EQ(pixel(spin, kSpinCx - 14, 2), face);
+    EXPECT_EQ(Pixel(spin, kSpinCx - 14, 2), face);
     Release(spin, kUpArrow);
-    EXPECT_EQ(pixel(spin, kSpinCx - 14, kSpinCy - 3), face);
+    EXPECT_EQ(Pixel(spin, kSpinCx - 14, kSpinCy - 3), face);
 
     // Without a border, the field's colour reaches the edge.
     const HWND bare = MakeSpin(SPBS_MASTER | SPBS_NOBORDER, 120);
-    EXPECT_EQ(pixel(bare, 0, middle), WinQuerySysColor(HWND_DESKTOP, SYSCLR_ENTRYFIELD, 0));
+    EXPECT_EQ(Pixel(bare, 0, middle), WinQuerySysColor(HWND_DESKTOP, SYSCLR_ENTRYFIELD, 0));
 }
 
 // Spin buttons in their states, at scale 1 and 2, for a person to look at.
 TEST_F(SpinButtonTest, PictureOfTheStates)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 480, 40,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](LONG x, LONG cx, ULONG style, USHORT id, LONG value)
+    AtScales1And2(
+        [&](int scale)
         {
-            const HWND spin = WinCreateWindow(top, WC_SPINBUTTON, "", WS_VISIBLE | style, x, 10, cx,
-                                              20, top, HWND_TOP, id, nullptr, nullptr);
-            WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(9999), MPFROMLONG(0));
-            WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(value), nullptr);
-            return spin;
-        };
-        make(10, 60, SPBS_MASTER | SPBS_NUMERICONLY, 1, 42);
-        const HWND focused = make(80, 60, SPBS_MASTER | SPBS_READONLY | SPBS_JUSTRIGHT, 2, 2026);
-        const HWND pressed = make(150, 60, SPBS_MASTER | SPBS_PADWITHZEROS, 3, 7);
-        make(220, 60, SPBS_MASTER | WS_DISABLED, 4, 13);
-        make(290, 60, SPBS_MASTER | SPBS_NOBORDER | SPBS_JUSTCENTER, 5, 5);
-        const HWND servant = make(360, 30, SPBS_SERVANT | SPBS_JUSTRIGHT, 6, 12);
-        const HWND master = make(392, 44, SPBS_MASTER | SPBS_JUSTRIGHT, 7, 30);
-        WinSendMsg(servant, SPBM_SETMASTER, MPFROMHWND(master), nullptr);
-        Press(pressed, POINTL{54, 15});
-        WinSetFocus(HWND_DESKTOP, focused);
-        const std::string path =
-            ::testing::TempDir() + "tandrel-spinbuttons-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        Release(pressed, POINTL{54, 15});
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 480,
+                                             40, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](LONG x, LONG cx, ULONG style, USHORT id, LONG value)
+            {
+                const HWND spin = WinCreateWindow(top, WC_SPINBUTTON, "", WS_VISIBLE | style, x, 10,
+                                                  cx, 20, top, HWND_TOP, id, nullptr, nullptr);
+                WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(9999), MPFROMLONG(0));
+                WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(value), nullptr);
+                return spin;
+            };
+            make(10, 60, SPBS_MASTER | SPBS_NUMERICONLY, 1, 42);
+            const HWND focused =
+                make(80, 60, SPBS_MASTER | SPBS_READONLY | SPBS_JUSTRIGHT, 2, 2026);
+            const HWND pressed = make(150, 60, SPBS_MASTER | SPBS_PADWITHZEROS, 3, 7);
+            make(220, 60, SPBS_MASTER | WS_DISABLED, 4, 13);
+            make(290, 60, SPBS_MASTER | SPBS_NOBORDER | SPBS_JUSTCENTER, 5, 5);
+            const HWND servant = make(360, 30, SPBS_SERVANT | SPBS_JUSTRIGHT, 6, 12);
+            const HWND master = make(392, 44, SPBS_MASTER | SPBS_JUSTRIGHT, 7, 30);
+            WinSendMsg(servant, SPBM_SETMASTER, MPFROMHWND(master), nullptr);
+            Press(pressed, POINTL{54, 15});
+            WinSetFocus(HWND_DESKTOP, focused);
+            const std::string path = PicturePath("spinbuttons", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            Release(pressed, POINTL{54, 15});
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 // The static control (WC_STATIC): text placement and wrapping, mnemonics,
 // group boxes and separators, rectangles and frames, images by handle and
 // by id, colours, repainting, and pictures of the types.
-#include "PmThread.h"
-#include "gpi/Surface.h"
+#include "ControlFixture.h"
 #include "platform/controls.h"
-#include "pm/Paint.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +12,13 @@
 namespace
 {
 
-using pmtest::PmFixture;
-
 constexpr PCSZ kOwnerClass = "StaticTestOwner";
 constexpr LONG kCx = 120;
 constexpr LONG kCy = 40;
 
 std::vector<ULONG> gOwnerMouse; // the mouse messages the owner got
+
+using Fixture = pmtest::ControlFixture<>;
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -30,17 +28,8 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_BUTTON1UP:
         gOwnerMouse.push_back(msg);
         return MRFROMLONG(TRUE);
-    case WM_PAINT:
-    {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL own{};
-        WinQueryWindowRect(hwnd, &own);
-        WinFillRect(hps, &own, SYSCLR_DIALOGBACKGROUND);
-        WinEndPaint(hps);
-        return nullptr;
-    }
     default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return pmtest::DefOwnerProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -49,23 +38,15 @@ LONG Sys(LONG color)
     return WinQuerySysColor(HWND_DESKTOP, color, 0);
 }
 
-class StaticTest : public PmFixture
+class StaticTest : public Fixture
 {
 protected:
+    StaticTest() : Fixture({kOwnerClass, OwnerProc, 100, 100, 300, 200}) {}
+
     void SetUp() override
     {
-        PmFixture::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab_, kOwnerClass, OwnerProc, 0, 0));
-        owner_ = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 100, 100, 300, 200, 0,
-                                 HWND_TOP, 0, nullptr, nullptr);
-        ASSERT_NE(owner_, 0u);
+        Fixture::SetUp();
         gOwnerMouse.clear();
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(owner_);
-        WinSetFocus(HWND_DESKTOP, 0);
-        PmFixture::TearDown();
     }
 
     HWND MakeStatic(ULONG style, PCSZ text = "", LONG cx = kCx, LONG cy = kCy, LONG x = 20,
@@ -73,21 +54,6 @@ protected:
     {
         return WinCreateWindow(owner_, WC_STATIC, text, WS_VISIBLE | style, x, y, cx, cy, owner_,
                                HWND_TOP, 7, nullptr, nullptr);
-    }
-
-    LONG Pixel(HWND hwnd, LONG x, LONG y)
-    {
-        EXPECT_TRUE(WinUpdateWindow(owner_));
-        return DrawnPixel(hwnd, x, y);
-    }
-
-    // A pixel as it is now, without bringing the drawing up to date first.
-    LONG DrawnPixel(HWND hwnd, LONG x, LONG y)
-    {
-        POINTL at{x, y};
-        WinMapWindowPoints(hwnd, owner_, &at, 1);
-        const auto pixel = pm::BackingPixel(owner_, at.x, at.y);
-        return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
     }
 
     // The box around the pixels of the window that are not `ground`; empty
@@ -129,8 +95,6 @@ protected:
         }
         return false;
     }
-
-    HWND owner_ = 0;
 };
 
 // ---- text ------------------------------------------------------------------
@@ -419,42 +383,39 @@ TEST_F(StaticTest, ImagesByHandleAndById)
 // The types side by side, at scale 1 and 2, for a person to look at.
 TEST_F(StaticTest, PictureOfTheTypes)
 {
-    const int displayScale = platform::gpi::DisplayScale();
-    for (int scale : {1, 2})
-    {
-        platform::gpi::SetDisplayScale(scale);
-        const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 440, 172,
-                                         0, HWND_TOP, 0, nullptr, nullptr);
-        auto make = [top](ULONG style, PCSZ text, LONG x, LONG y, LONG cx, LONG cy)
+    AtScales1And2(
+        [&](int scale)
         {
-            return WinCreateWindow(top, WC_STATIC, text, WS_VISIBLE | style, x, y, cx, cy, top,
-                                   HWND_BOTTOM, 1, nullptr, nullptr);
-        };
-        make(SS_GROUPBOX | DT_MNEMONIC, "~Group box", 6, 6, 200, 160);
-        make(SS_TEXT | DT_MNEMONIC | DT_VCENTER, "~Left label:", 14, 126, 90, 16);
-        make(SS_TEXT | DT_RIGHT | DT_VCENTER, "Right", 110, 126, 86, 16);
-        make(SS_TEXT | DT_CENTER | DT_WORDBREAK,
-             "A centred text that is long enough to wrap onto lines", 14, 84, 182, 40);
-        make(SS_TEXT | DT_HALFTONE | DT_VCENTER, "Halftone text", 14, 64, 90, 16);
-        make(SS_TEXT | DT_VCENTER | WS_DISABLED, "Disabled text", 110, 64, 86, 16);
-        make(SS_GROUPBOX, "", 14, 56, 182, 3);
-        make(SS_SYSICON, "#11", 14, 12, 40, 40);
-        make(SS_SYSICON, "#14", 58, 12, 40, 40);
-        make(SS_GROUPBOX, "", 104, 12, 3, 40);
-        make(SS_TEXT | DT_VCENTER, "Icons", 114, 24, 80, 16);
-        const LONG x0 = 220;
-        const ULONG shapes[] = {SS_FGNDRECT,  SS_HALFTONERECT,  SS_BKGNDRECT,
-                                SS_FGNDFRAME, SS_HALFTONEFRAME, SS_BKGNDFRAME};
-        for (int i = 0; i < 6; ++i)
-        {
-            make(shapes[i], "", x0 + (i % 3) * 70, 100 - (i / 3) * 50, 60, 40);
-        }
-        const std::string path =
-            ::testing::TempDir() + "tandrel-statics-x" + std::to_string(scale) + ".png";
-        EXPECT_TRUE(testkit::SavePicture(top, path));
-        WinDestroyWindow(top);
-    }
-    platform::gpi::SetDisplayScale(displayScale);
+            const HWND top = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, 440,
+                                             172, 0, HWND_TOP, 0, nullptr, nullptr);
+            auto make = [top](ULONG style, PCSZ text, LONG x, LONG y, LONG cx, LONG cy)
+            {
+                return WinCreateWindow(top, WC_STATIC, text, WS_VISIBLE | style, x, y, cx, cy, top,
+                                       HWND_BOTTOM, 1, nullptr, nullptr);
+            };
+            make(SS_GROUPBOX | DT_MNEMONIC, "~Group box", 6, 6, 200, 160);
+            make(SS_TEXT | DT_MNEMONIC | DT_VCENTER, "~Left label:", 14, 126, 90, 16);
+            make(SS_TEXT | DT_RIGHT | DT_VCENTER, "Right", 110, 126, 86, 16);
+            make(SS_TEXT | DT_CENTER | DT_WORDBREAK,
+                 "A centred text that is long enough to wrap onto lines", 14, 84, 182, 40);
+            make(SS_TEXT | DT_HALFTONE | DT_VCENTER, "Halftone text", 14, 64, 90, 16);
+            make(SS_TEXT | DT_VCENTER | WS_DISABLED, "Disabled text", 110, 64, 86, 16);
+            make(SS_GROUPBOX, "", 14, 56, 182, 3);
+            make(SS_SYSICON, "#11", 14, 12, 40, 40);
+            make(SS_SYSICON, "#14", 58, 12, 40, 40);
+            make(SS_GROUPBOX, "", 104, 12, 3, 40);
+            make(SS_TEXT | DT_VCENTER, "Icons", 114, 24, 80, 16);
+            const LONG x0 = 220;
+            const ULONG shapes[] = {SS_FGNDRECT,  SS_HALFTONERECT,  SS_BKGNDRECT,
+                                    SS_FGNDFRAME, SS_HALFTONEFRAME, SS_BKGNDFRAME};
+            for (int i = 0; i < 6; ++i)
+            {
+                make(shapes[i], "", x0 + (i % 3) * 70, 100 - (i / 3) * 50, 60, 40);
+            }
+            const std::string path = PicturePath("statics", scale);
+            EXPECT_TRUE(testkit::SavePicture(top, path));
+            WinDestroyWindow(top);
+        });
 }
 
 } // namespace

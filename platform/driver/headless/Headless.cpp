@@ -2,6 +2,7 @@
 // of a user.
 #include "driver/headless/Headless.h"
 
+#include "drg/Desktop.h"
 #include "driver/headless/HeadlessState.h"
 #include "gpi/Surface.h"
 
@@ -30,6 +31,8 @@ struct State
     ModalAnswer modalAnswer;
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileChoice> fileChoices;
+    std::deque<DragAnswer> dragAnswers;
+    std::vector<DragStart> dragStarts;
 };
 
 State& Shared()
@@ -276,6 +279,44 @@ public:
         }
     }
 
+    void StartDrag(HWND hwndTop, const OutgoingDrag& drag,
+                   std::function<void(DragOutcome)> done) override
+    {
+        std::optional<DragAnswer> answer;
+        {
+            State& state = Shared();
+            std::lock_guard lock(state.mutex);
+            state.dragStarts.push_back(DragStart{hwndTop, drag});
+            if (!state.dragAnswers.empty())
+            {
+                answer = std::move(state.dragAnswers.front());
+                state.dragAnswers.pop_front();
+            }
+        }
+        if (!done)
+        {
+            return;
+        }
+        if (!answer)
+        {
+            done(DragOutcome{});
+            return;
+        }
+        if (answer->top == 0)
+        {
+            done(DragOutcome{answer->op, answer->succeeded});
+            return;
+        }
+        // Over one of the program's own windows: its thread serves the drag
+        // manager while the drag runs.
+        const DragOffer offer{drag.nativePaths, drag.ops, DragOp::None};
+        drg::desktop::DragOver(answer->top, answer->at.x, answer->at.y, offer, nullptr);
+        drg::desktop::Drop(answer->top, answer->at.x, answer->at.y, offer,
+                           [done](DragOp op) {
+                               done(DragOutcome{op, {}});
+                           });
+    }
+
 private:
     int scale_;
 };
@@ -388,6 +429,7 @@ void ClearAnswers()
         standing = std::exchange(state.modalAnswer, {});
         queued.swap(state.nextModalAnswers);
         state.fileAnswers.clear();
+        state.dragAnswers.clear();
     }
     // The answers' captures are released outside the lock.
 }
@@ -399,6 +441,21 @@ void ClearHistory()
     state.beeps = {};
     state.modalStarts.clear();
     state.fileChoices.clear();
+    state.dragStarts.clear();
+}
+
+std::vector<DragStart> DragsStarted()
+{
+    State& state = Shared();
+    std::lock_guard lock(state.mutex);
+    return state.dragStarts;
+}
+
+void QueueDragAnswer(DragAnswer answer)
+{
+    State& state = Shared();
+    std::lock_guard lock(state.mutex);
+    state.dragAnswers.push_back(std::move(answer));
 }
 
 } // namespace platform::driver::headless

@@ -78,9 +78,34 @@ void QueueFileAnswer(std::optional<std::string> nativePath);
 // The file choosers asked for so far, in order.
 std::vector<FileChoice> FileChoices();
 
-// Forgets every answer (modal and file) not used yet.
+// A drag of files the program started (StartDrag).
+struct DragStart
+{
+    HWND top = 0;
+    OutgoingDrag drag;
+};
+std::vector<DragStart> DragsStarted();
+
+// How the next drag the program starts ends. With a native window top, the
+// files are dragged over the point at of it (its own coordinates) and
+// dropped there, through the drag manager as a desktop's drop would be: the
+// window there decides. With top 0 they are dropped outside the program,
+// where the target does op (None: the drag is cancelled) and succeeds for
+// the files succeeded says (empty: all). A drag with no answer queued is
+// cancelled.
+struct DragAnswer
+{
+    HWND top = 0;
+    POINTL at{0, 0};
+    DragOp op = DragOp::None;
+    std::vector<bool> succeeded;
+};
+void QueueDragAnswer(DragAnswer answer);
+
+// Forgets every answer (modal, file and drag) not used yet.
 void ClearAnswers();
-// Forgets the beeps, the modal starts and the file choosers asked for; the
+// Forgets the beeps, the modal starts, the file choosers asked for and the
+// drags started; the
 // native windows, pointer and clipboard stay as they are.
 void ClearHistory();
 

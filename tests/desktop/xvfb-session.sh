@@ -1,0 +1,63 @@
+# What the desktop tests share (sourced): a private Xvfb server on a free
+# display, a scratch folder, waits with limits, and the end of the server and
+# of the program under test whatever happens. The test sets program_pid.
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+
+cleanup() {
+    [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill -TERM "$xvfb_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "${test_name:-desktop test}: $*" >&2
+    if [[ -s $work/program.log ]]; then
+        echo "--- the program's output:" >&2
+        cat "$work/program.log" >&2
+    fi
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for ((i = 0; i < tenths; ++i)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts Xvfb on a display number nobody uses (the server picks it, so tests
+# running at the same time never meet) and points DISPLAY at it.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    local display=:$(tr -d '[:space:]' <"$work/display")
+    wait_for 100 xdpyinfo -display "$display" || fail "Xvfb does not answer on $display"
+    export DISPLAY=$display
+}
+
+# Waits up to 10 seconds for the program to end by itself; its exit code is
+# left in program_status.
+wait_for_end() {
+    local ended=
+    for ((i = 0; i < 100; ++i)); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            ended=yes
+            break
+        fi
+        sleep 0.1
+    done
+    [[ -n $ended ]] || fail "the program did not end within 10 seconds of the close request"
+    wait "$program_pid"
+    program_status=$?
+    program_pid=
+}
