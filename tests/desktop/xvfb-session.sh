@@ -3,6 +3,9 @@
 # of the program under test whatever happens. The test sets program_pid.
 work=$(mktemp -d)
 xvfb_pid=
+# A desktop of the test's own: settings kept in memory, local files only, no
+# accessibility bus, so nothing reaches for a session bus that is not there.
+export GSETTINGS_BACKEND=memory GIO_USE_VFS=local NO_AT_BRIDGE=1
 program_pid=
 
 cleanup() {
