@@ -18,6 +18,7 @@
 #include "gpi/Surface.h"
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -48,10 +49,8 @@ constexpr LONG kMarkGap = 5;   // between a check box's box and its text
 constexpr LONG kImageGap = 3;  // between a button's image and its text
 constexpr LONG kIconSide = 32; // icons are drawn at this size whatever the scale
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Redraw;
+using controls::Style;
 
 ULONG Type(HWND hwnd)
 {
@@ -66,11 +65,6 @@ ULONG State(HWND hwnd)
 bool Has(HWND hwnd, ULONG flag)
 {
     return (State(hwnd) & flag) != 0;
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 // Sets and clears state flags; a change of the pressed look is drawn.

@@ -25,6 +25,7 @@
 #include "platform/controls.h"
 #include "pm/NativeWindows.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -55,10 +56,9 @@ constexpr ULONG kStateListPress = 0x0004; // button 1 went down on an item of th
 constexpr LONG kFieldPadding = 3;   // the field's border and gap above and below its text
 constexpr USHORT kFieldLimit = 256; // bytes the field takes unless told otherwise
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Notify;
+using controls::Redraw;
+using controls::Style;
 
 bool IsDropDownList(HWND hwnd)
 {
@@ -105,11 +105,6 @@ bool IsDisabled(HWND hwnd)
     return (Style(hwnd) & WS_DISABLED) != 0;
 }
 
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
 // The combination box of one of its parts: their owner.
 HWND ComboOf(HWND part)
 {
@@ -126,16 +121,6 @@ bool IsInside(HWND hwnd, HWND window)
     const HWND list = List(hwnd);
     return window == hwnd || window == list || WinIsChild(window, hwnd) ||
            (list != 0 && WinIsChild(window, list));
-}
-
-void Notify(HWND hwnd, USHORT code)
-{
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0)
-    {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
 }
 
 // ---- measures --------------------------------------------------------------

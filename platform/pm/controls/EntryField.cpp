@@ -59,6 +59,7 @@
 #include "platform/controls.h"
 #include "platform/gpi.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -108,10 +109,8 @@ State* StateOf(HWND hwnd)
     return static_cast<State*>(WinQueryWindowPtr(hwnd, 0));
 }
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Redraw;
+using controls::Style;
 
 bool HasStyle(HWND hwnd, ULONG bits)
 {
@@ -136,11 +135,6 @@ bool IsMasked(HWND hwnd)
 bool HasFocus(HWND hwnd)
 {
     return WinQueryFocus(HWND_DESKTOP) == hwnd;
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void Beep()

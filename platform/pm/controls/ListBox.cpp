@@ -30,6 +30,7 @@
 
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 #include "pm/controls/ScrollBar.h"
 
@@ -97,10 +98,9 @@ State* StateOf(HWND hwnd)
     return static_cast<State*>(WinQueryWindowPtr(hwnd, kWordState));
 }
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Notify;
+using controls::Redraw;
+using controls::Style;
 
 Mode ModeOf(HWND hwnd)
 {
@@ -130,21 +130,6 @@ LONG Count(const State& state)
 bool Valid(const State& state, LONG index)
 {
     return index >= 0 && index < Count(state);
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
-void Notify(HWND hwnd, USHORT code)
-{
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0)
-    {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
 }
 
 // ---- measures --------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "gpi/Surface.h"
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -100,10 +101,8 @@ State* StateOf(HWND hwnd)
     return static_cast<State*>(WinQueryWindowPtr(hwnd, kWordState));
 }
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Redraw;
+using controls::Style;
 
 bool IsDisabled(HWND hwnd)
 {
@@ -565,11 +564,6 @@ void ShowWindowOf(const Page* page, bool show)
     {
         WinShowWindow(page->window, show ? TRUE : FALSE);
     }
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void NotifyOwner(HWND hwnd, USHORT code, void* data)

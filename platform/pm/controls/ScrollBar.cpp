@@ -16,6 +16,7 @@
 
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -63,10 +64,8 @@ State* StateOf(HWND hwnd)
     return static_cast<State*>(WinQueryWindowPtr(hwnd, kWordState));
 }
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Redraw;
+using controls::Style;
 
 bool IsVertical(HWND hwnd)
 {
@@ -77,11 +76,6 @@ bool IsVertical(HWND hwnd)
 bool IsActive(HWND hwnd, const State& state)
 {
     return (Style(hwnd) & WS_DISABLED) == 0 && state.last > state.first;
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void Notify(HWND hwnd, USHORT command, LONG position)

@@ -25,6 +25,7 @@
 
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -97,10 +98,9 @@ State* StateOf(HWND hwnd)
     return static_cast<State*>(WinQueryWindowPtr(hwnd, kWordState));
 }
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Notify;
+using controls::Redraw;
+using controls::Style;
 
 bool IsDisabled(HWND hwnd)
 {
@@ -110,21 +110,6 @@ bool IsDisabled(HWND hwnd)
 bool HasArrows(HWND hwnd)
 {
     return (Style(hwnd) & SPBS_MASTER) != 0;
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
-void Notify(HWND hwnd, USHORT code)
-{
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0)
-    {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
 }
 
 std::string TextOf(HWND hwnd)

@@ -11,6 +11,7 @@
 
 #include "platform/controls.h"
 #include "pm/WindowManager.h"
+#include "pm/controls/ControlWindow.h"
 #include "pm/controls/Look.h"
 
 #include <algorithm>
@@ -40,10 +41,8 @@ constexpr LONG kGroupTextIndent = 6; // from the group box's left edge to its he
 constexpr LONG kIconSide = 32;       // icons are drawn at this size whatever the scale
 constexpr LONG kGroupTextGap = 2;    // space left and right of the heading in the frame line
 
-ULONG Style(HWND hwnd)
-{
-    return WinQueryWindowULong(hwnd, QWL_STYLE);
-}
+using controls::Redraw;
+using controls::Style;
 
 ULONG Type(HWND hwnd)
 {
@@ -70,11 +69,6 @@ std::string Text(HWND hwnd)
     std::string text(std::size_t(WinQueryWindowTextLength(hwnd)) + 1, '\0');
     text.resize(std::size_t(WinQueryWindowText(hwnd, LONG(text.size()), text.data())));
     return text;
-}
-
-void Redraw(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 // ---- images ----------------------------------------------------------------
