@@ -1,16 +1,202 @@
 #include "finder/MainWindow.h"
 
+#include "finder/PreferencesPage.h"
+#include "finder/ResultsPage.h"
+#include "finder/SearchCriteria.h"
+#include "finder/SearchPage.h"
+#include "finder/Settings.h"
+#include "foundation/String.h"
 #include "framework/FrameworkMessages.h"
+#include "framework/GuiNotebook.h"
+#include "platform/controls.h"
+#include "platform/gpi.h"
 #include "shell/Status.h"
 
 WindowDesc mainWindow;
+ULONG notebookPageIds[kNotebookPageCount] = {};
+
+namespace
+{
+
+constexpr PCSZ kProfileApp = "Tandrel";
+constexpr PCSZ kPositionKey = "DLGMain";
+constexpr ULONG kTitleText = 1000;
+constexpr USHORT kWidthProperty = 6;
+constexpr USHORT kHeightProperty = 7;
+constexpr USHORT kTextProperty = 10;
+constexpr USHORT kPageStyle = BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE;
+
+struct PageEntry
+{
+    WindowDesc* desc;
+    USHORT id;
+    PFNWP proc;
+    ULONG tabText;
+};
+
+const PageEntry kPages[kNotebookPageCount] = {
+    {&searchPage, 3002, SearchPageProc, 1047},
+    {&resultsPage, 3048, ResultsPageProc, 1048},
+    {&preferencesPage, 3054, PreferencesPageProc, 1049},
+};
+
+String ResourceText(ULONG id)
+{
+    String text;
+    LoadResString(text, id, 0);
+    return text;
+}
+
+bool Notebook(WindowDesc& notebook)
+{
+    GetControl(mainWindow, notebook, kMainNotebookId, "Notebook");
+    return notebook.hwnd != 0;
+}
+
+void SizeNotebook()
+{
+    WindowDesc notebook;
+    if (!Notebook(notebook))
+    {
+        return;
+    }
+    LONG x = 0;
+    LONG y = 0;
+    LONG width = 0;
+    LONG height = 0;
+    QueryClientRect(mainWindow, x, y, width, height);
+    // The system's frame procedure does not know the framework's messages:
+    // the client answers them for its frame.
+    WindowDesc frame = mainWindow;
+    frame.hwnd = mainWindow.client;
+    SetProperty(notebook, kWidthProperty, GetProperty(frame, kWidthProperty));
+    SetProperty(notebook, kHeightProperty, height);
+}
+
+void InsertPages(const WindowDesc& notebook)
+{
+    ULONG previous = 0;
+    for (int index = 0; index < kNotebookPageCount; ++index)
+    {
+        const PageEntry& page = kPages[index];
+        notebookPageIds[index] = 0;
+        if (page.desc->hwnd == 0)
+        {
+            continue;
+        }
+        const USHORT order = previous == 0 ? BKA_FIRST : BKA_NEXT;
+        const ULONG id = InsertNotebookPage(notebook, previous, *page.desc, kPageStyle, order);
+        notebookPageIds[index] = id;
+        if (id != 0)
+        {
+            previous = id;
+        }
+    }
+    for (int index = 0; index < kNotebookPageCount; ++index)
+    {
+        if (notebookPageIds[index] != 0)
+        {
+            SetNotebookTabText(notebook, notebookPageIds[index],
+                               ResourceText(kPages[index].tabText));
+        }
+    }
+}
+
+void BuildNotebook()
+{
+    for (const PageEntry& page : kPages)
+    {
+        InitWindowDesc(*page.desc, page.id, kDialogType, page.proc, 0);
+        LoadWindow(*page.desc, NullDesc);
+    }
+    WindowDesc notebook;
+    if (Notebook(notebook))
+    {
+        InsertPages(notebook);
+    }
+    WinRestoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd);
+    SetSearchDefaults();
+    ReadSettings();
+    SetTextProperty(mainWindow, kTextProperty, ResourceText(kTitleText));
+}
+
+MRESULT Paint(HWND hwnd)
+{
+    const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    if (WinIsWindowShowing(hwnd))
+    {
+        GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+        RECTL rect{};
+        WinQueryWindowRect(hwnd, &rect);
+        ULONG found = 0;
+        LONG colour = 0;
+        if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found,
+                              sizeof colour, &colour, QPF_ID2COLORINDEX) == 0)
+        {
+            colour = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+        }
+        WinFillRect(hps, &rect, colour);
+    }
+    WinEndPaint(hps);
+    return MRFROMLONG(0);
+}
+
+MRESULT PositionChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    const SWP* position = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+    if (position != nullptr && (position->fl & SWP_SIZE) != 0)
+    {
+        BroadcastToDescendants(hwnd, WM_GUIPARENTRESIZED, MPVOID, MPVOID);
+        SizeNotebook();
+    }
+    return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+}
+
+} // namespace
 
 MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    if (msg == WM_GUIGETWINDOW)
+    {
+        if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
+        {
+            *desc = mainWindow;
+        }
+        return MRFROMLONG(0);
+    }
+    if (mainWindow.hwnd == 0)
+    {
+        return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+    }
     switch (msg)
     {
+    case WM_DESTROY:
+        WinStoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd);
+        return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+    case WM_COMMAND:
+        return MRFROMLONG(0);
+    case WM_PAINT:
+        return Paint(hwnd);
     case WM_CLOSE:
         DismissWindow(mainWindow, 0);
+        return MRFROMLONG(0);
+    case WM_PRESPARAMCHANGED:
+        WinInvalidateRect(hwnd, nullptr, TRUE);
+        return MRFROMLONG(0);
+    case WM_WINDOWPOSCHANGED:
+        return PositionChanged(hwnd, msg, mp1, mp2);
+    case WM_CHAR:
+        if (HandleDialogKeys(hwnd, msg, mp1, mp2) != 0)
+        {
+            return MRFROMLONG(TRUE);
+        }
+        return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+    case WM_GUIGETPROPERTY:
+    case WM_GUISETPROPERTY:
+        return DefaultFrameworkProc(WinDefWindowProc, mainWindow.hwnd, msg, mp1, mp2);
+    case WM_GUIWINDOWLOADED:
+        BuildNotebook();
+        SizeNotebook();
         return MRFROMLONG(0);
     case WM_GUISELECTHELP:
         SetHelpLibrary(nullptr, 0);

@@ -11,8 +11,16 @@
 #include "platform/hm.h"
 #include "shell/Status.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -62,6 +70,144 @@ void SetHelpLibraryNames(Application& application, const char* moduleName)
     std::memcpy(application.RequestedHelpLibrary, application.DefaultHelpLibrary, kAppTextSize);
     application.RequestedHelpModule = 0;
 }
+
+// SIGTERM (logout, kill) and SIGINT close the program as its close button
+// does, so that the settings are saved. The handler only writes a byte into a
+// pipe; a thread of its own turns that into a WM_CLOSE posted to the main
+// window's client, once there is one.
+std::atomic<int> gQuitSignalWriteEnd{-1};
+
+extern "C" void NoteQuitSignal(int)
+{
+    const int savedErrno = errno;
+    const int fd = gQuitSignalWriteEnd.load(std::memory_order_relaxed);
+    if (fd >= 0)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+class QuitSignalWatch
+{
+public:
+    QuitSignalWatch()
+    {
+        if (pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            signalPipe_[0] = signalPipe_[1] = -1;
+            return;
+        }
+        if (pipe2(stopPipe_, O_CLOEXEC) != 0)
+        {
+            CloseAll();
+            return;
+        }
+        gQuitSignalWriteEnd.store(signalPipe_[1]);
+        struct sigaction action
+        {
+        };
+        action.sa_handler = NoteQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, &oldTerm_);
+        sigaction(SIGINT, &action, &oldInt_);
+        watcher_ = std::thread([this]() { Watch(); });
+    }
+
+    ~QuitSignalWatch()
+    {
+        if (watcher_.joinable())
+        {
+            sigaction(SIGTERM, &oldTerm_, nullptr);
+            sigaction(SIGINT, &oldInt_, nullptr);
+            gQuitSignalWriteEnd.store(-1);
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &byte, 1);
+            watcher_.join();
+        }
+        CloseAll();
+    }
+
+    QuitSignalWatch(const QuitSignalWatch&) = delete;
+    QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+
+    // The window that a quit signal closes; 0 while there is none. A signal
+    // that came before is delivered now.
+    void Target(HWND client)
+    {
+        std::lock_guard lock(mutex_);
+        target_ = client;
+        if (target_ != 0 && pending_)
+        {
+            pending_ = false;
+            WinPostMsg(target_, WM_CLOSE, MPVOID, MPVOID);
+        }
+    }
+
+private:
+    void Watch()
+    {
+        pollfd fds[2] = {{signalPipe_[0], POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        for (;;)
+        {
+            if (poll(fds, 2, -1) < 0)
+            {
+                if (errno == EINTR)
+                {
+                    continue;
+                }
+                return;
+            }
+            if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            {
+                return;
+            }
+            if ((fds[0].revents & POLLIN) != 0)
+            {
+                char bytes[16];
+                while (read(signalPipe_[0], bytes, sizeof bytes) > 0)
+                {
+                }
+                std::lock_guard lock(mutex_);
+                if (target_ != 0)
+                {
+                    WinPostMsg(target_, WM_CLOSE, MPVOID, MPVOID);
+                }
+                else
+                {
+                    pending_ = true;
+                }
+            }
+        }
+    }
+
+    void CloseAll()
+    {
+        for (int* fd : {&signalPipe_[0], &signalPipe_[1], &stopPipe_[0], &stopPipe_[1]})
+        {
+            if (*fd >= 0)
+            {
+                close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
+    int signalPipe_[2] = {-1, -1};
+    int stopPipe_[2] = {-1, -1};
+    struct sigaction oldTerm_
+    {
+    };
+    struct sigaction oldInt_
+    {
+    };
+    std::thread watcher_;
+    std::mutex mutex_;
+    HWND target_ = 0;
+    bool pending_ = false;
+};
 
 PVOID HelpTableResource(USHORT id)
 {
@@ -141,6 +287,10 @@ bool InitializePM()
 void ResetSharedState()
 {
     searchCriteria = SearchCriteria{};
+    for (ULONG& pageId : notebookPageIds)
+    {
+        pageId = 0;
+    }
 }
 
 void RegisterWindowClasses(HAB hab)
@@ -206,6 +356,7 @@ void TerminatePM()
 int RunProgram()
 {
     Application& application = *GetApplication();
+    QuitSignalWatch quitSignals;
     ResetSharedState();
     RegisterWindowClasses(application.AnchorBlock);
     CreateHelpInstance();
@@ -216,7 +367,9 @@ int RunProgram()
     {
         AddToWindowList(mainWindow.hwnd);
         application.HelpWindow = mainWindow.hwnd;
+        quitSignals.Target(mainWindow.client);
         RunWindow(mainWindow);
+        quitSignals.Target(0);
         DestroyLoadedWindow(mainWindow);
     }
     WriteSettings();

@@ -23,7 +23,7 @@ program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null | head -n 1)
 [[ -n $window ]] || fail "no window of the program appeared"
 title=$(xdotool getwindowname "$window")
-[[ $title == "Tandrel Version 1.3" ]] || fail "the main window's title is \"$title\""
+[[ $title == "Tandrel 1.3" ]] || fail "the main window's title is \"$title\""
 
 # Typing and clicking: the program takes them without ending or failing.
 timeout 10 xdotool windowfocus --sync "$window" || fail "the main window took no focus"

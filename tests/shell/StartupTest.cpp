@@ -269,7 +269,7 @@ TEST_F(ProgramTest, MainFrameLoadsShowsAndEndsWithExitCodeZero)
     ASSERT_EQ(frames_.size(), 1u);
     const SeenFrame& seen = frames_[0];
     EXPECT_TRUE(seen.visible);
-    EXPECT_EQ(seen.title, "Tandrel Version 1.3");
+    EXPECT_EQ(seen.title, "Tandrel 1.3");
     EXPECT_EQ(seen.switchEntry, "Tandrel");
     EXPECT_EQ(seen.clientClass, "FRMMain");
     EXPECT_TRUE(seen.hasNotebook);

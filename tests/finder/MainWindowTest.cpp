@@ -1,0 +1,299 @@
+// The whole program on the headless driver: the main frame, its notebook,
+// closing, the stored position, quit signals and the About box.
+#include "finder/MainWindow.h"
+
+#include "finder/AboutBox.h"
+#include "finder/SearchPage.h"
+#include "framework/FrameworkMessages.h"
+#include "platform/controls.h"
+#include "platform/prf.h"
+#include "shell/Application.h"
+#include "shell/Startup.h"
+#include "support/DriveFixture.h"
+#include "testing/TestKit.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr ULONG kOpenAbout = WM_USER + 0x700;
+PFNWP gClientProc = nullptr;
+
+// Stands in for the Search page's About button: what the page does when it
+// is pressed.
+MRESULT OpenAboutClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == kOpenAbout)
+    {
+        WindowDesc button;
+        GetControl(searchPage, button, 3038, "Push Button");
+        SetProperty(button, 12, 0);
+        InitWindowDesc(aboutBox, kAboutBoxId, kDialogType, AboutBoxProc, 0);
+        RunDialog(aboutBox, searchPage);
+        return MRFROMLONG(0);
+    }
+    return gClientProc(hwnd, msg, mp1, mp2);
+}
+
+std::string TabText(HWND notebook, ULONG pageId)
+{
+    char text[64] = "";
+    BOOKTEXT book{text, sizeof text};
+    WinSendMsg(notebook, BKM_QUERYTABTEXT, MPFROMLONG(pageId), MPFROMP(&book));
+    return text;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char text[128] = "";
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return text;
+}
+
+class MainWindowTest : public DriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        testkit::AnswerMessageBoxes(
+            [this](const testkit::MessageBoxShown& box)
+            {
+                std::lock_guard lock(mutex_);
+                boxes_.push_back(box.text);
+                return USHORT(MBID_OK);
+            });
+        testkit::AnswerModal(
+            [this](HWND window, ULONG msgf)
+            {
+                if (msgf != MSGF_DIALOGBOX)
+                {
+                    return;
+                }
+                std::lock_guard lock(mutex_);
+                if (modals_.empty())
+                {
+                    const HWND client = WinWindowFromID(window, FID_CLIENT);
+                    gClientProc = WinSubclassWindow(client, OpenAboutClient);
+                }
+                modals_.push_back(window);
+                seen_.notify_all();
+            });
+    }
+
+    void TearDown() override
+    {
+        if (program_.joinable())
+        {
+            WinPostMsg(frame_, WM_CLOSE, MPVOID, MPVOID);
+            program_.join();
+        }
+        testkit::ClearAnswers();
+        DriveFixture::TearDown();
+    }
+
+    // Starts the program and waits for its main window's modal loop.
+    void Start()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            modals_.clear();
+        }
+        exitCode_ = -1;
+        program_ = std::thread(
+            [this]()
+            {
+                WinInitialize(0);
+                char name[] = "tandrel";
+                char* argv[] = {name, nullptr};
+                exitCode_ = RunApplication(1, argv);
+            });
+        frame_ = WaitModal(0);
+        ASSERT_NE(frame_, 0u);
+        client_ = WinWindowFromID(frame_, FID_CLIENT);
+        notebook_ = WinWindowFromID(client_, kMainNotebookId);
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+
+    HWND WaitModal(std::size_t index)
+    {
+        std::unique_lock lock(mutex_);
+        seen_.wait_for(lock, std::chrono::seconds(20), [&]() { return modals_.size() > index; });
+        return modals_.size() > index ? modals_[index] : 0;
+    }
+
+    int Join()
+    {
+        program_.join();
+        return exitCode_;
+    }
+
+    int Close()
+    {
+        WinPostMsg(frame_, WM_CLOSE, MPVOID, MPVOID);
+        return Join();
+    }
+
+    ULONG TopPage() const
+    {
+        return LONGFROMMR(WinSendMsg(notebook_, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, 0)));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable seen_;
+    std::vector<HWND> modals_;
+    std::vector<std::string> boxes_;
+    std::thread program_;
+    int exitCode_ = -1;
+    HWND frame_ = 0;
+    HWND client_ = 0;
+    HWND notebook_ = 0;
+};
+
+TEST_F(MainWindowTest, FrameShowsTheTitleAndThreePagesInTabOrder)
+{
+    Start();
+    EXPECT_EQ(testkit::NativeTitle(frame_).value_or(""), "Tandrel 1.3");
+    ASSERT_NE(notebook_, 0u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(notebook_, BKM_QUERYPAGECOUNT, MPVOID, MPFROMSHORT(BKA_END))),
+              3);
+    const std::vector<std::string> tabs = {"~Search", "~Results", "~Preferences"};
+    const std::vector<USHORT> dialogs = {3002, 3048, 3054};
+    ULONG page = 0;
+    for (int index = 0; index < kNotebookPageCount; ++index)
+    {
+        page = LONGFROMMR(WinSendMsg(notebook_, BKM_QUERYPAGEID, MPFROMLONG(page),
+                                     MPFROM2SHORT(index == 0 ? BKA_FIRST : BKA_NEXT, 0)));
+        SCOPED_TRACE(tabs[std::size_t(index)]);
+        ASSERT_NE(page, 0u);
+        EXPECT_EQ(page, notebookPageIds[index]);
+        EXPECT_EQ(TabText(notebook_, page), tabs[std::size_t(index)]);
+        const HWND window = HWND(
+            LONGFROMMR(WinSendMsg(notebook_, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(page), MPVOID)));
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(WinQueryWindowUShort(window, QWS_ID), dialogs[std::size_t(index)]);
+    }
+    EXPECT_EQ(TopPage(), notebookPageIds[kSearchPageIndex]);
+
+    // The notebook fills the client.
+    RECTL client{};
+    RECTL notebook{};
+    WinQueryWindowRect(client_, &client);
+    WinQueryWindowRect(notebook_, &notebook);
+    EXPECT_EQ(notebook.xRight - notebook.xLeft, client.xRight - client.xLeft);
+    EXPECT_EQ(notebook.yTop - notebook.yBottom, client.yTop - client.yBottom);
+
+    testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-mainwindow-x1.png");
+    EXPECT_EQ(Close(), 0);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(MainWindowTest, TheUserTurnsThePagesWithTheKeyboard)
+{
+    Start();
+    // The main client has the focus first; Tab takes it into the notebook.
+    testkit::Key(VK_TAB);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_TRUE(WinIsChild(WinQueryFocus(HWND_DESKTOP), notebook_));
+    testkit::KeyChar(U'r', KC_ALT);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(TopPage(), notebookPageIds[kResultsPageIndex]);
+    testkit::Key(VK_PAGEDOWN, KC_CTRL);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(TopPage(), notebookPageIds[kPreferencesPageIndex]);
+    testkit::Key(VK_PAGEUP, KC_CTRL);
+    testkit::Key(VK_PAGEUP, KC_CTRL);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(TopPage(), notebookPageIds[kSearchPageIndex]);
+    EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(MainWindowTest, ResizingTheFrameResizesTheNotebook)
+{
+    Start();
+    WinSetWindowPos(frame_, 0, 0, 0, 700, 520, SWP_SIZE);
+    ASSERT_TRUE(testkit::WaitIdle());
+    RECTL client{};
+    RECTL notebook{};
+    WinQueryWindowRect(client_, &client);
+    WinQueryWindowRect(notebook_, &notebook);
+    EXPECT_EQ(notebook.xRight - notebook.xLeft, client.xRight - client.xLeft);
+    EXPECT_EQ(notebook.yTop - notebook.yBottom, client.yTop - client.yBottom);
+    EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingStoresThePositionAndTheNextRunRestoresIt)
+{
+    Start();
+    WinSetWindowPos(frame_, 0, 37, 29, 640, 480, SWP_MOVE | SWP_SIZE);
+    ASSERT_TRUE(testkit::WaitIdle());
+    SWP before{};
+    WinQueryWindowPos(frame_, &before);
+    EXPECT_EQ(Close(), 0);
+    ULONG size = 0;
+    EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Tandrel", "DLGMain", &size));
+    EXPECT_GT(size, 0u);
+
+    Start();
+    SWP after{};
+    WinQueryWindowPos(frame_, &after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.cx, before.cx);
+    EXPECT_EQ(after.cy, before.cy);
+    EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(MainWindowTest, QuitSignalClosesAsTheCloseButtonDoes)
+{
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        Start();
+        ASSERT_EQ(kill(getpid(), signal), 0);
+        EXPECT_EQ(Join(), 0);
+        ULONG size = 0;
+        EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Tandrel", "DLGMain", &size));
+        PrfWriteProfileData(HINI_USERPROFILE, "Tandrel", "DLGMain", nullptr, 0);
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(MainWindowTest, AboutBoxClosesByOkOnlyAndEnablesAboutAgain)
+{
+    Start();
+    const HWND about = WinWindowFromID(searchPage.hwnd, 3038);
+    ASSERT_NE(about, 0u);
+    WinPostMsg(client_, kOpenAbout, MPVOID, MPVOID);
+    const HWND box = WaitModal(1);
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_EQ(testkit::NativeTitle(box).value_or(""), "About Tandrel");
+    EXPECT_EQ(WindowText(WinWindowFromID(box, 3041)), "Tandrel 1.3");
+    EXPECT_EQ(WindowText(WinWindowFromID(box, DID_OK)), "~OK");
+    EXPECT_FALSE(WinIsWindowEnabled(about));
+    testkit::SavePicture(box, ::testing::TempDir() + "tandrel-about-x1.png");
+
+    testkit::Key(VK_ESC);
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_TRUE(WinIsWindow(0, box));
+
+    const HWND ok = WinWindowFromID(box, DID_OK);
+    RECTL rect{};
+    WinQueryWindowRect(ok, &rect);
+    ASSERT_TRUE(testkit::Click(ok, rect.xRight / 2, rect.yTop / 2));
+    ASSERT_TRUE(testkit::WaitIdle());
+    EXPECT_FALSE(WinIsWindow(0, box));
+    EXPECT_TRUE(WinIsWindowEnabled(about));
+    EXPECT_EQ(Close(), 0);
+}
+
+} // namespace
