@@ -21,22 +21,6 @@ constexpr ULONG kBrowseTitleText = 1088;
 
 constexpr USHORT PROP_CHECKSTATE = 15;
 
-constexpr USHORT kAllDrives = 3056;
-constexpr USHORT kSkipCD = 3057;
-constexpr USHORT kSkipNet = 3058;
-constexpr USHORT kEditor = 3060;
-constexpr USHORT kBrowse = 3061;
-constexpr USHORT kMultiFile = 3062;
-constexpr USHORT kPrefix = 3064;
-constexpr USHORT kPrefixPerFile = 3065;
-constexpr USHORT kSuffix = 3067;
-constexpr USHORT kSuffixPerFile = 3068;
-constexpr USHORT kIdleTime = 3070;
-constexpr USHORT kRegular = 3071;
-constexpr USHORT kTimeCritical = 3072;
-constexpr USHORT kDayFirst = 3074;
-constexpr USHORT kMonthFirst = 3075;
-
 // The controls whose texts come from the string table, in the order they are
 // set.
 struct ControlText

@@ -27,22 +27,6 @@ int DisplayScale();
 namespace
 {
 
-constexpr USHORT kAllDrives = 3056;
-constexpr USHORT kSkipCD = 3057;
-constexpr USHORT kSkipNet = 3058;
-constexpr USHORT kEditor = 3060;
-constexpr USHORT kBrowse = 3061;
-constexpr USHORT kMultiFile = 3062;
-constexpr USHORT kPrefix = 3064;
-constexpr USHORT kPrefixPerFile = 3065;
-constexpr USHORT kSuffix = 3067;
-constexpr USHORT kSuffixPerFile = 3068;
-constexpr USHORT kIdleTime = 3070;
-constexpr USHORT kRegular = 3071;
-constexpr USHORT kTimeCritical = 3072;
-constexpr USHORT kDayFirst = 3074;
-constexpr USHORT kMonthFirst = 3075;
-
 constexpr USHORT kSearchPageId = 3002;
 constexpr USHORT kFirstDateSpin = 3007;
 constexpr USHORT kSecondDateSpin = 3009;
