@@ -327,31 +327,30 @@ void Changed(HWND hwnd, State& state)
     Redraw(hwnd);
 }
 
-// Scrolls so that the row at top comes first; true when it moved.
-bool ScrollTo(HWND hwnd, State& state, LONG top)
+// Moves one scroll position (state.top or state.xOffset) to wanted, kept
+// within 0 to most; true when it moved.
+bool MoveScrollPosition(HWND hwnd, State& state, LONG& position, LONG wanted, LONG most)
 {
-    const LONG clamped = std::clamp<LONG>(top, 0, MaxTop(hwnd, state));
-    if (clamped == state.top)
+    const LONG clamped = std::clamp<LONG>(wanted, 0, most);
+    if (clamped == position)
     {
         return false;
     }
-    state.top = clamped;
+    position = clamped;
     UpdateScrollBars(hwnd, state);
     Redraw(hwnd);
     return true;
 }
 
+// Scrolls so that the row at top comes first; true when it moved.
+bool ScrollTo(HWND hwnd, State& state, LONG top)
+{
+    return MoveScrollPosition(hwnd, state, state.top, top, MaxTop(hwnd, state));
+}
+
 bool ScrollXTo(HWND hwnd, State& state, LONG offset)
 {
-    const LONG clamped = std::clamp<LONG>(offset, 0, MaxXOffset(hwnd, state));
-    if (clamped == state.xOffset)
-    {
-        return false;
-    }
-    state.xOffset = clamped;
-    UpdateScrollBars(hwnd, state);
-    Redraw(hwnd);
-    return true;
+    return MoveScrollPosition(hwnd, state, state.xOffset, offset, MaxXOffset(hwnd, state));
 }
 
 // Scrolls as little as makes the item's row wholly visible.
