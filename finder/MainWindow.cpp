@@ -12,6 +12,8 @@
 #include "platform/gpi.h"
 #include "shell/Status.h"
 
+#include <algorithm>
+
 WindowDesc mainWindow;
 ULONG notebookPageIds[kNotebookPageCount] = {};
 
@@ -21,6 +23,7 @@ namespace
 constexpr PCSZ kProfileApp = "Tandrel";
 constexpr PCSZ kPositionKey = "DLGMain";
 constexpr ULONG kTitleText = 1000;
+constexpr ULONG kBannerText = 1022;
 constexpr USHORT kWidthProperty = 6;
 constexpr USHORT kHeightProperty = 7;
 constexpr USHORT kTextProperty = 10;
@@ -102,6 +105,43 @@ void InsertPages(const WindowDesc& notebook)
     }
 }
 
+// The Search page loads before it stands in the notebook, where its status
+// line is: its banner is written once it has its page.
+void ShowBanner(const WindowDesc& notebook)
+{
+    const ULONG searchPageId = notebookPageIds[kSearchPageIndex];
+    if (searchPageId != 0)
+    {
+        SetNotebookStatusText(notebook, searchPageId, ResourceText(kBannerText));
+    }
+}
+
+// Dialog units follow the desktop's font, the notebook's tabs and buttons
+// are in pixels: at the template's size the Search page may be cut. A frame
+// opened without a stored position grows until the whole page shows.
+void GrowToShowSearchPage(const WindowDesc& notebook)
+{
+    if (searchPage.hwnd == 0)
+    {
+        return;
+    }
+    const SIZEL page = SearchPageMinimumSize(searchPage.hwnd);
+    RECTL needed{0, 0, page.cx, page.cy};
+    WinSendMsg(notebook.hwnd, BKM_CALCPAGERECT, MPFROMP(&needed), MPFROMLONG(FALSE));
+    RECTL book{};
+    WinQueryWindowRect(notebook.hwnd, &book);
+    const LONG moreWidth = std::max(LONG(0), (needed.xRight - needed.xLeft) - book.xRight);
+    const LONG moreHeight = std::max(LONG(0), (needed.yTop - needed.yBottom) - book.yTop);
+    if (moreWidth == 0 && moreHeight == 0)
+    {
+        return;
+    }
+    SWP frame{};
+    WinQueryWindowPos(mainWindow.hwnd, &frame);
+    WinSetWindowPos(mainWindow.hwnd, NULLHANDLE, frame.x, frame.y - moreHeight,
+                    frame.cx + moreWidth, frame.cy + moreHeight, SWP_MOVE | SWP_SIZE);
+}
+
 void BuildNotebook()
 {
     for (const PageEntry& page : kPages)
@@ -110,11 +150,17 @@ void BuildNotebook()
         LoadWindow(*page.desc, NullDesc);
     }
     WindowDesc notebook;
-    if (Notebook(notebook))
+    const bool haveNotebook = Notebook(notebook);
+    if (haveNotebook)
     {
         InsertPages(notebook);
+        ShowBanner(notebook);
     }
-    WinRestoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd);
+    if (!WinRestoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd) && haveNotebook)
+    {
+        SizeNotebook();
+        GrowToShowSearchPage(notebook);
+    }
     SetSearchDefaults();
     ReadSettings();
     SetTextProperty(mainWindow, kTextProperty, ResourceText(kTitleText));

@@ -570,35 +570,61 @@ void SetComboY(HWND page, USHORT id, LONG rowY, LONG boxHeight)
 
 constexpr LONG kMargin = 10;
 
+// What the layout rules measure on the page.
+struct Measures
+{
+    LONG H;  // the Name check box's height
+    LONG He; // the entry field's height
+    LONG Hb; // the Add button's height
+    LONG R;  // the right edge of the attribute row
+    Place entry;
+    Place go;
+    Place about;
+
+    LONG MinimumHeight() const { return He + 4 * He + Hb + 10 * kMargin + 3 * H; }
+    LONG EntryWidth(LONG W) const
+    {
+        return std::max(R - 3 * kMargin - go.cx, W - about.cx - 3 * kMargin);
+    }
+    LONG ButtonColumn(LONG We) const
+    {
+        return std::max(R - kMargin - go.cx, entry.x + We + kMargin);
+    }
+};
+
+Measures MeasuresOf(HWND page)
+{
+    const Place ea = PlaceOf(page, 3026);
+    return {PlaceOf(page, kNameBox).cy, PlaceOf(page, kPathEntry).cy, PlaceOf(page, kAddButton).cy,
+            ea.x + kMargin + ea.cx,     PlaceOf(page, kPathEntry),    PlaceOf(page, kGoButton),
+            PlaceOf(page, 3038)};
+}
+
 void Layout(HWND page)
 {
     constexpr LONG M = kMargin;
     SWP pageSwp{};
     WinQueryWindowPos(page, &pageSwp);
-    const LONG H = PlaceOf(page, kNameBox).cy;
-    const Place entry = PlaceOf(page, kPathEntry);
-    const LONG He = entry.cy;
-    const LONG Hb = PlaceOf(page, kAddButton).cy;
+    const Measures m = MeasuresOf(page);
+    const LONG H = m.H;
+    const LONG He = m.He;
     const LONG W = pageSwp.cx;
     const LONG Ht = pageSwp.cy;
 
-    const LONG Hmin = He + 4 * He + Hb + 10 * M + 3 * H;
+    const LONG Hmin = m.MinimumHeight();
     const LONG y1 = std::max(Ht - M - H, Hmin - M - H);
     const LONG y2 = y1 - M - H;
     const LONG y3 = y2 - M - H;
     const LONG y4 = y3 - M - H;
 
-    const Place ea = PlaceOf(page, 3026);
-    const LONG R = ea.x + M + ea.cx;
-    const Place go = PlaceOf(page, kGoButton);
-    const Place about = PlaceOf(page, 3038);
-    const LONG We = std::max(R - 3 * M - go.cx, W - about.cx - 3 * M);
+    const Place& go = m.go;
+    const LONG We = m.EntryWidth(W);
     WinSetWindowPos(WinWindowFromID(page, kPathEntry), NULLHANDLE, 0, 0, We, He, SWP_SIZE);
     const Place list = PlaceOf(page, kPathList);
     WinSetWindowPos(WinWindowFromID(page, kPathList), NULLHANDLE, 0, 0, We,
                     std::max(4 * He, y4 - M - list.y), SWP_SIZE);
 
-    const LONG column = std::max(R - M - go.cx, entry.x + We + M);
+    const LONG column = m.ButtonColumn(We);
     for (USHORT id : {kGoButton, kStopButton, USHORT(3037), USHORT(3038)})
     {
         MoveTo(page, id, column, PlaceOf(page, id).y);
@@ -631,6 +657,13 @@ void Layout(HWND page)
 }
 
 } // namespace
+
+SIZEL SearchPageMinimumSize(HWND page)
+{
+    const Measures m = MeasuresOf(page);
+    const LONG narrowest = m.ButtonColumn(m.EntryWidth(0)) + m.go.cx + kMargin;
+    return SIZEL{narrowest, m.MinimumHeight()};
+}
 
 void CollectCriteria(HWND page)
 {

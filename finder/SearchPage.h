@@ -15,6 +15,9 @@ extern WindowDesc searchPage;
 // The page's dialog procedure.
 MRESULT SearchPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The smallest page size at which every row and the button column show whole.
+SIZEL SearchPageMinimumSize(HWND page);
+
 // Adds the entry field's path to the start paths (asking whether subdirectories count).
 void AddStartPath(HWND page);
 // Deletes the selected start paths.

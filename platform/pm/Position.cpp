@@ -283,11 +283,14 @@ void RedrawAfterChange(const Window& window, const Change& change)
     WinInvalidateRect(parent, &area, TRUE);
 }
 
-std::shared_ptr<platform::gpi::Font> SystemFont()
+// Dialog units are measured in the system's dialog font; controls draw their
+// texts in smaller fonts of their own, so templates leave room around them.
+std::shared_ptr<platform::gpi::Font> DialogUnitFont()
 {
     static const std::shared_ptr<platform::gpi::Font> font = []
     {
-        std::optional<platform::gpi::FontName> name = platform::gpi::ParseFontNameSize("8.Helv");
+        std::optional<platform::gpi::FontName> name =
+            platform::gpi::ParseFontNameSize("10.System Proportional");
         return name ? platform::gpi::Font::Get(*name, 1) : nullptr;
     }();
     return font;
@@ -545,7 +548,7 @@ BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwwpt, BOOL fCalcWindo
         SetError(PMERR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::shared_ptr<platform::gpi::Font> font = SystemFont();
+    std::shared_ptr<platform::gpi::Font> font = DialogUnitFont();
     if (!font || font->AverageCharWidth() <= 0 || font->Height() <= 0)
     {
         SetError(PMERR_RESOURCE_NOT_FOUND);

@@ -25,6 +25,7 @@ namespace
 {
 
 constexpr ULONG kOpenAbout = WM_USER + 0x700;
+constexpr const char* kBanner = "Tandrel";
 PFNWP gClientProc = nullptr;
 
 // Stands in for the Search page's About button: what the page does when it
@@ -190,6 +191,18 @@ TEST_F(MainWindowTest, FrameShowsTheTitleAndThreePagesInTabOrder)
     WinQueryWindowRect(notebook_, &notebook);
     EXPECT_EQ(notebook.xRight - notebook.xLeft, client.xRight - client.xLeft);
     EXPECT_EQ(notebook.yTop - notebook.yBottom, client.yTop - client.yBottom);
+
+    // A first run shows the whole Search page, with its banner on the status line.
+    SWP shown{};
+    WinQueryWindowPos(searchPage.hwnd, &shown);
+    const SIZEL minimum = SearchPageMinimumSize(searchPage.hwnd);
+    EXPECT_GE(shown.cx, minimum.cx);
+    EXPECT_GE(shown.cy, minimum.cy);
+    char status[128] = "";
+    BOOKTEXT statusText{status, sizeof status};
+    WinSendMsg(notebook_, BKM_QUERYSTATUSLINETEXT, MPFROMLONG(notebookPageIds[kSearchPageIndex]),
+               MPFROMP(&statusText));
+    EXPECT_STREQ(status, kBanner);
 
     testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-mainwindow-x1.png");
     EXPECT_EQ(Close(), 0);

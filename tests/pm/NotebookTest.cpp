@@ -461,6 +461,19 @@ TEST_F(NotebookTest, AutoSizedPagesFillThePageAreaAlsoAfterAResize)
         EXPECT_EQ(after.x, before.x);
         EXPECT_EQ(after.y, before.y);
     }
+    // The page area can be computed from the window and back.
+    SWP page{};
+    WinQueryWindowPos(pages_[1], &page);
+    RECTL rect{0, 0, kBookCx - 100, kBookCy - 60};
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(book, BKM_CALCPAGERECT, MPFROMP(&rect), MPFROMLONG(TRUE))));
+    EXPECT_EQ(rect.xLeft, page.x);
+    EXPECT_EQ(rect.yBottom, page.y);
+    EXPECT_EQ(rect.xRight - rect.xLeft, page.cx);
+    EXPECT_EQ(rect.yTop - rect.yBottom, page.cy);
+    WinSendMsg(book, BKM_CALCPAGERECT, MPFROMP(&rect), MPFROMLONG(FALSE));
+    EXPECT_EQ(rect.xRight - rect.xLeft, kBookCx - 100);
+    EXPECT_EQ(rect.yTop - rect.yBottom, kBookCy - 60);
+
     SWP fixedPos{};
     WinQueryWindowPos(fixed, &fixedPos);
     EXPECT_EQ(fixedPos.cx, 300) << "a page without BKA_AUTOPAGESIZE keeps its size";

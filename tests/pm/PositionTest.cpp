@@ -275,7 +275,7 @@ TEST_F(PositionTest, MapWindowPointsBetweenNestedWindows)
     EXPECT_FALSE(WinMapWindowPoints(leaf, top, nullptr, 1));
 }
 
-TEST_F(PositionTest, DialogUnitsFollowTheSystemFont)
+TEST_F(PositionTest, DialogUnitsFollowTheDialogFont)
 {
     const HWND hwnd = Make(HWND_DESKTOP, 0, 0, 10, 10);
     const HDC hdc = DevOpenDC(hab_, OD_MEMORY, "*", 0, nullptr, 0);
@@ -284,7 +284,7 @@ TEST_F(PositionTest, DialogUnitsFollowTheSystemFont)
     const HPS hps = GpiCreatePS(hab_, hdc, &size, PU_PELS | GPIT_MICRO);
     ASSERT_NE(hps, 0u);
     FONTMETRICS metrics{};
-    ASSERT_TRUE(GpiSetFontNameSize(hps, "8.Helv"));
+    ASSERT_TRUE(GpiSetFontNameSize(hps, "10.System Proportional"));
     ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof metrics, &metrics));
     GpiDestroyPS(hps);
     DevCloseDC(hdc);

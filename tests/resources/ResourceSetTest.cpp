@@ -116,7 +116,7 @@ const ExpectedItem kItems[] = {
     {3040, 3040, WC_FRAME, "About Tandrel", {264, 41, 176, 138}},
     {3040, 0, "GUISTATIC", nullptr, {3, 18, 170, 118}},
     {3040, 3041, "GUISTATIC", "Tandrel 1.3", {7, 108, 162, 13}},
-    {3040, 3042, "GUISTATIC", "Tandrel", {7, 78, 162, 20}},
+    {3040, 3042, "GUISTATIC", "A file finder for the Linux desktop", {7, 78, 162, 20}},
     {3040, 1, "GUIBUTTON", "~OK", {65, 2, 46, 14}},
     {3048, 3048, WC_FRAME, "~Results", {77, 70, 295, 134}},
     {3048, 3049, "GUIBUTTON", "~Edit", {4, 4, 30, 14}},

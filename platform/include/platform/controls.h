@@ -226,6 +226,10 @@ inline constexpr ULONG BKM_SETDIMENSIONS = 0x024D;
 inline constexpr ULONG BKM_QUERYTABBITMAP = 0x024E;
 // mp1 page id, mp2 the HBITMAP (the caller's; 0: none).
 inline constexpr ULONG BKM_SETTABBITMAP = 0x024F;
+// mp1 RECTL* in the notebook's coordinates, mp2 TRUE: the notebook's window
+// rectangle becomes the page area it gives, FALSE: a page area becomes the
+// window rectangle that gives it. Answers TRUE.
+inline constexpr ULONG BKM_CALCPAGERECT = 0x0250;
 
 // page styles (low word of BKM_INSERTPAGE's mp2)
 inline constexpr USHORT BKA_STATUSTEXTON = 0x0001;

@@ -600,7 +600,7 @@ BOOL WinIsWindowShowing(HWND hwnd);
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
 // Dialog units to pixels (fCalcWindowCoords TRUE) or back: x in quarters of
 // the average character width, y in eighths of the character height of the
-// system font "8.Helv" at scale 1.
+// dialog font "10.System Proportional" at scale 1.
 BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwwpt, BOOL fCalcWindowCoords);
 // A frame's decorations belong to the desktop (top-level frames) or do not
 // exist (frames inside windows), so frame and client rectangles coincide:

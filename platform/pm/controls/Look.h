@@ -9,7 +9,7 @@
 namespace pm::look
 {
 
-// The font of controls and dialogs, the one dialog units are measured in.
+// The font of controls that name none of their own.
 inline constexpr PCSZ kSystemFont = "8.Helv";
 
 // The RGB value of a colour presentation parameter (idColor as RGB, idIndex

@@ -445,17 +445,15 @@ std::vector<Tab> LayTabs(const State& state, const Geometry& g)
     return tabs;
 }
 
-// The tabs are laid out only when asked for.
-Geometry GeometryOf(HWND hwnd, const State& state, bool withTabs = true)
+// The geometry of a notebook of the given style occupying the rectangle
+// window; the tabs are laid out only when asked for.
+Geometry GeometryFor(ULONG style, const State& state, const RECTL& window, bool withTabs)
 {
-    const ULONG style = Style(hwnd);
     Geometry g;
     g.tabSide = TabSide(style);
     g.bindSide = Opposite(g.tabSide);
     g.back = BackPagesOf(style);
     const bool spiral = (style & BKS_SPIRALBIND) != 0;
-    RECTL window{};
-    WinQueryWindowRect(hwnd, &window);
     g.sheet = RECTL{window.xLeft + kMargin, window.yBottom + kMargin, window.xRight - kMargin,
                     window.yTop - kMargin};
     const LONG backDepth = kBackLayers * kBackStep;
@@ -504,6 +502,13 @@ Geometry GeometryOf(HWND hwnd, const State& state, bool withTabs = true)
         g.tabs = LayTabs(state, g);
     }
     return g;
+}
+
+Geometry GeometryOf(HWND hwnd, const State& state, bool withTabs = true)
+{
+    RECTL window{};
+    WinQueryWindowRect(hwnd, &window);
+    return GeometryFor(Style(hwnd), state, window, withTabs);
 }
 
 bool Inside(const RECTL& rect, LONG x, LONG y)
@@ -1034,6 +1039,28 @@ MRESULT QueryText(State& state, MPARAM mp1, MPARAM mp2, bool tab)
         book->pString[n] = '\0';
     }
     return MRFROMLONG(LONG(text.size()));
+}
+
+// The page area's distance from each edge of the window does not depend on
+// the window's size, once the window is large enough to hold its insets.
+MRESULT CalcPageRect(HWND hwnd, const State& state, MPARAM mp1, MPARAM mp2)
+{
+    auto* rect = static_cast<RECTL*>(PVOIDFROMMP(mp1));
+    if (rect == nullptr)
+    {
+        return MRFROMLONG(FALSE);
+    }
+    constexpr LONG kRoomy = 1 << 16;
+    const RECTL window{0, 0, kRoomy, kRoomy};
+    const RECTL area = GeometryFor(Style(hwnd), state, window, false).pageArea;
+    const LONG sign = LONGFROMMP(mp2) ? 1 : -1;
+    rect->xLeft += sign * area.xLeft;
+    rect->yBottom += sign * area.yBottom;
+    rect->xRight -= sign * (kRoomy - area.xRight);
+    rect->yTop -= sign * (kRoomy - area.yTop);
+    rect->xRight = std::max(rect->xRight, rect->xLeft);
+    rect->yTop = std::max(rect->yTop, rect->yBottom);
+    return MRFROMLONG(TRUE);
 }
 
 MRESULT SetDimensions(HWND hwnd, State& state, MPARAM mp1, MPARAM mp2)
@@ -1913,6 +1940,8 @@ MRESULT Procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return QueryTabBitmap(*state, mp1);
     case BKM_SETTABBITMAP:
         return SetTabBitmap(hwnd, *state, mp1, mp2);
+    case BKM_CALCPAGERECT:
+        return CalcPageRect(hwnd, *state, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
