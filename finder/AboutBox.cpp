@@ -63,17 +63,10 @@ MRESULT Default(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 MRESULT AboutBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_GUIGETWINDOW)
+    MRESULT early = nullptr;
+    if (HandleUntilLoaded(aboutBox, WinDefDlgProc, hwnd, msg, mp1, mp2, early))
     {
-        if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-        {
-            *desc = aboutBox;
-        }
-        return MRFROMLONG(0);
-    }
-    if (aboutBox.hwnd == 0)
-    {
-        return Default(hwnd, msg, mp1, mp2);
+        return early;
     }
     switch (msg)
     {

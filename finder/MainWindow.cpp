@@ -202,17 +202,10 @@ MRESULT PositionChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_GUIGETWINDOW)
+    MRESULT early = nullptr;
+    if (HandleUntilLoaded(mainWindow, WinDefWindowProc, hwnd, msg, mp1, mp2, early))
     {
-        if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-        {
-            *desc = mainWindow;
-        }
-        return MRFROMLONG(0);
-    }
-    if (mainWindow.hwnd == 0)
-    {
-        return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+        return early;
     }
     switch (msg)
     {

@@ -6,13 +6,10 @@ WindowDesc resultsPage;
 
 MRESULT ResultsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_GUIGETWINDOW)
+    MRESULT early = nullptr;
+    if (HandleUntilLoaded(resultsPage, WinDefDlgProc, hwnd, msg, mp1, mp2, early))
     {
-        if (auto* desc = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
-        {
-            *desc = resultsPage;
-        }
-        return MRFROMLONG(0);
+        return early;
     }
     return DefaultFrameworkProc(WinDefDlgProc, hwnd, msg, mp1, mp2);
 }

@@ -80,6 +80,12 @@ MRESULT BaseFrameworkProc(PFNWP baseProc, HWND hwnd, ULONG msg, MPARAM mp1, MPAR
 // Where the program's dialog and client procedures end: defaultProc is
 // WinDefDlgProc or WinDefWindowProc.
 MRESULT DefaultFrameworkProc(PFNWP defaultProc, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The opening of the program's window procedures: WM_GUIGETWINDOW is answered
+// with a copy of desc, and until desc holds its window every other message
+// goes to DefaultFrameworkProc. True when the message was handled so, with
+// its answer in result.
+bool HandleUntilLoaded(const WindowDesc& desc, PFNWP defaultProc, HWND hwnd, ULONG msg, MPARAM mp1,
+                       MPARAM mp2, MRESULT& result);
 // Installed on a loaded menu.
 MRESULT MenuSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The HK_MSGFILTER hook of every window thread of the program.

@@ -398,6 +398,26 @@ MRESULT BaseFrameworkProc(PFNWP baseProc, HWND hwnd, ULONG msg, MPARAM mp1, MPAR
     return baseProc != nullptr ? baseProc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
+bool HandleUntilLoaded(const WindowDesc& desc, PFNWP defaultProc, HWND hwnd, ULONG msg, MPARAM mp1,
+                       MPARAM mp2, MRESULT& result)
+{
+    if (msg == WM_GUIGETWINDOW)
+    {
+        if (auto* asked = static_cast<WindowDesc*>(PVOIDFROMMP(mp2)))
+        {
+            *asked = desc;
+        }
+        result = MRFROMLONG(0);
+        return true;
+    }
+    if (desc.hwnd == 0)
+    {
+        result = DefaultFrameworkProc(defaultProc, hwnd, msg, mp1, mp2);
+        return true;
+    }
+    return false;
+}
+
 MRESULT DefaultFrameworkProc(PFNWP defaultProc, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg)

@@ -599,6 +599,13 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         break;
     case WM_QUERYHELPINFO:
         return MRFROMLONG(static_cast<LONG>(app.HelpInstance));
+    case WM_GUIQUERYQUIT:
+        // Whether the program may quit is its client's to say.
+        if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT))
+        {
+            return WinSendMsg(client, msg, mp1, mp2);
+        }
+        break;
     case WM_GUIDATAINDEX:
         return MRFROM2SHORT(kNoFrameworkData, 1);
     case WM_DESTROY:

@@ -2,10 +2,13 @@
 // headless driver, from the start to the exit code.
 #include "ShellFixture.h"
 #include "framework/WindowDesc.h"
+#include "platform/prf.h"
 #include "pm/WindowManager.h"
 #include "shell/Status.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -252,11 +255,48 @@ protected:
         seen.helpWindow = GetApplication()->HelpWindow;
         seen.helpInstance = GetApplication()->HelpInstance;
         frames_.push_back(seen);
+        if (quitInstead_)
+        {
+            // The desktop session ends. Should the quit be refused, the
+            // window is closed after a while so that the test ends.
+            WinPostQueueMsg(GetApplication()->MessageQueue, WM_QUIT, MPVOID, MPVOID);
+            fallback_ = std::thread(
+                [this, window]()
+                {
+                    std::unique_lock waiting(mutex_);
+                    if (!ended_.wait_for(waiting, std::chrono::seconds(10),
+                                         [this] { return done_; }))
+                    {
+                        closedAfterRefusal_ = true;
+                        WinPostMsg(window, WM_CLOSE, MPVOID, MPVOID);
+                    }
+                });
+            return;
+        }
         // The user closes the window.
         WinPostMsg(window, WM_CLOSE, MPVOID, MPVOID);
     }
 
+    // Ends the fallback of a quit test.
+    void EndFallback()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (fallback_.joinable())
+        {
+            fallback_.join();
+        }
+    }
+
     std::mutex mutex_;
+    bool quitInstead_ = false;
+    std::thread fallback_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool closedAfterRefusal_ = false;
     std::vector<std::string> boxes_;
     std::vector<SeenFrame> frames_;
     ScopedEnv noHelpPath_{"HELP", nullptr};
@@ -279,6 +319,24 @@ TEST_F(ProgramTest, MainFrameLoadsShowsAndEndsWithExitCodeZero)
     EXPECT_EQ(seen.helpInstance, 0u);
     // The main window is gone with the window system.
     EXPECT_FALSE(testkit::Native(seen.frame).has_value());
+}
+
+// A quit request from the system closes the program as its close button
+// does: the window's position and the settings are saved.
+TEST_F(ProgramTest, QuitFromTheSystemEndsTheProgramWithItsSettingsSaved)
+{
+    quitInstead_ = true;
+    EXPECT_EQ(Run(), 0);
+    EndFallback();
+    EXPECT_FALSE(closedAfterRefusal_) << "the quit was refused";
+    ASSERT_EQ(frames_.size(), 1u);
+    EXPECT_FALSE(testkit::Native(frames_[0].frame).has_value());
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    for (PCSZ key : {"DLGMain", "WNDSearch", "ThreadPriority"})
+    {
+        ULONG size = 0;
+        EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Tandrel", key, &size)) << key;
+    }
 }
 
 TEST_F(ProgramTest, HelpInstanceComesFromTheHelpLibrary)
