@@ -39,6 +39,6 @@ int main(int argc, char** argv)
     }
     platform::driver::Install(std::move(desktop));
     const int result = RunApplication(argc, argv);
-    platform::driver::gtk::Stop();
+    platform::driver::gtk::Stop(result);
     return result;
 }

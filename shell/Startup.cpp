@@ -71,10 +71,10 @@ void SetHelpLibraryNames(Application& application, const char* moduleName)
     application.RequestedHelpModule = 0;
 }
 
-// SIGTERM (logout, kill) and SIGINT close the program as its close button
-// does, so that the settings are saved. The handler only writes a byte into a
-// pipe; a thread of its own turns that into a WM_CLOSE posted to the main
-// window's client, once there is one.
+// SIGTERM (logout, kill), SIGINT and SIGHUP (its terminal closed) close the
+// program as its close button does, so that the settings are saved. The
+// handler only writes a byte into a pipe; a thread of its own turns that into
+// a WM_CLOSE posted to the main window's client, once there is one.
 std::atomic<int> gQuitSignalWriteEnd{-1};
 
 extern "C" void NoteQuitSignal(int)
@@ -113,6 +113,7 @@ public:
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, &oldTerm_);
         sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGHUP, &action, &oldHup_);
         watcher_ = std::thread([this]() { Watch(); });
     }
 
@@ -122,6 +123,7 @@ public:
         {
             sigaction(SIGTERM, &oldTerm_, nullptr);
             sigaction(SIGINT, &oldInt_, nullptr);
+            sigaction(SIGHUP, &oldHup_, nullptr);
             gQuitSignalWriteEnd.store(-1);
             const char byte = 0;
             [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &byte, 1);
@@ -201,6 +203,9 @@ private:
     {
     };
     struct sigaction oldInt_
+    {
+    };
+    struct sigaction oldHup_
     {
     };
     std::thread watcher_;

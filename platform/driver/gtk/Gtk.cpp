@@ -19,12 +19,15 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::driver::gtk
@@ -58,6 +61,7 @@ struct Shared
     std::mutex mutex; // guards thread and running
     std::thread thread;
     std::atomic<bool> running{false};
+    std::atomic<bool> displayLost{false}; // the GTK thread waits for the end of the process
 
     // The GTK thread's own.
     std::map<HWND, Native> natives;
@@ -1185,6 +1189,24 @@ int ScaleOfDisplay(GdkDisplay* display)
     return scale >= 2 ? 2 : 1;
 }
 
+// ---- the end of the session ------------------------------------------------
+
+constexpr auto kGraceAfterLoss = std::chrono::seconds(30);
+
+// Called by Xlib when the connection to the display breaks: the session has
+// ended or the server went away. Xlib ends the process when this returns, so
+// it never does: the program is asked to quit as at a system shutdown and
+// ends the process itself once its settings are saved; GTK is not touched
+// again. A program that has not ended after the grace time is ended here.
+int OnDisplayLost(Display* /*display*/)
+{
+    G().displayLost.store(true, std::memory_order_release);
+    G().running.store(false, std::memory_order_release);
+    pm::RequestShutdown();
+    std::this_thread::sleep_for(kGraceAfterLoss);
+    _exit(1);
+}
+
 } // namespace
 
 std::shared_ptr<Driver> Make(std::string& error)
@@ -1213,6 +1235,7 @@ std::shared_ptr<Driver> Make(std::string& error)
                 opened.set_value(0);
                 return;
             }
+            XSetIOErrorHandler(OnDisplayLost);
             Shared& shared = G();
             shared.im = gtk_im_multicontext_new();
             g_signal_connect(shared.im, "commit", G_CALLBACK(OnCommit), nullptr);
@@ -1243,13 +1266,18 @@ std::shared_ptr<Driver> Make(std::string& error)
     return std::make_shared<GtkDriver>(scale);
 }
 
-void Stop()
+void Stop(int exitCode)
 {
     Shared& g = G();
     std::lock_guard lock(g.mutex);
     if (!g.thread.joinable())
     {
         return;
+    }
+    if (g.displayLost.load(std::memory_order_acquire))
+    {
+        std::fflush(nullptr);
+        _exit(exitCode);
     }
     Post([] { gtk_main_quit(); });
     g.thread.join();

@@ -18,9 +18,11 @@ namespace platform::driver::gtk
 // to open, with error saying which (' ":1"', ", DISPLAY is not set").
 std::shared_ptr<Driver> Make(std::string& error);
 
-// Ends the GTK thread (the program is ending); the native windows go with
-// the display connection.
-void Stop();
+// Ends the GTK thread (the program is ending with exitCode); the native
+// windows go with the display connection. Once the connection has broken,
+// the process ends here: the libraries' exit handlers would wait for the
+// broken connection forever.
+void Stop(int exitCode = 0);
 
 // Runs work on the GTK thread, after what was posted before it; nothing when
 // the driver is not running.
