@@ -73,6 +73,32 @@ void SetSpin(USHORT id, LONG lower, LONG upper, LONG value)
     SetProperty(spin, PROP_SPIN_VALUE, value);
 }
 
+WindowDesc DateSpin(USHORT id)
+{
+    WindowDesc spin;
+    GetControl(searchPage, spin, id, "Spin Button");
+    return spin;
+}
+
+// What the user has spun is in the criteria only once Go! collects it, so
+// the day and month come from the spin buttons when they hold a date: the
+// day is the one that goes up to 31.
+void ShownDate(LONG& day, LONG& month)
+{
+    const WindowDesc first = DateSpin(kFirstDateSpin);
+    const WindowDesc second = DateSpin(kSecondDateSpin);
+    if (GetProperty(first, PROP_SPIN_UPPERLIMIT) == 31)
+    {
+        day = GetProperty(first, PROP_SPIN_VALUE);
+        month = GetProperty(second, PROP_SPIN_VALUE);
+    }
+    else if (GetProperty(second, PROP_SPIN_UPPERLIMIT) == 31)
+    {
+        day = GetProperty(second, PROP_SPIN_VALUE);
+        month = GetProperty(first, PROP_SPIN_VALUE);
+    }
+}
+
 } // namespace
 
 void SetSettingsDefaults()
@@ -133,8 +159,9 @@ void ApplyDateStyle()
     {
         return;
     }
-    const LONG day = searchCriteria.dateDay;
-    const LONG month = searchCriteria.dateMonth;
+    LONG day = searchCriteria.dateDay;
+    LONG month = searchCriteria.dateMonth;
+    ShownDate(day, month);
     if (Settings.DateStyle == 0)
     {
         SetSpin(kFirstDateSpin, 1, 31, day);

@@ -292,6 +292,7 @@ bool InitializePM()
 void ResetSharedState()
 {
     searchCriteria = SearchCriteria{};
+    SetSettingsDefaults();
     for (ULONG& pageId : notebookPageIds)
     {
         pageId = 0;

@@ -6,10 +6,15 @@
 //     # comment
 //     C: /
 //     T: /home/me/projects
+//     E: cd /media/disc
+//     N: network /srv/share
 //
 // A letter from C to Z (either case) and a colon, blanks, then an absolute
 // native directory that runs to the end of the line (inner blanks belong to
-// it, trailing blanks do not). Lines that start with '#' and blank lines are
+// it, trailing blanks do not). Between the colon and the directory, kind
+// words separated by blanks may say what the drive is, whatever the mount
+// that holds the directory says: "cd" (optical, a CD-ROM file system) and
+// "network" (a remote share). Lines that start with '#' and blank lines are
 // ignored. A line of any other form, and a letter that an earlier line
 // already gave, is skipped. A file without a single good line counts as no
 // file.
@@ -113,7 +118,11 @@ std::vector<Drive> DrivesFromFile(const std::vector<MountEntry>& mounts)
         drive.root = Canonical(drive.root);
         if (const MountEntry* mount = MountHolding(mounts, drive.root))
         {
+            const bool optical = drive.optical;
+            const bool remote = drive.remote;
             DescribeDrive(drive, *mount);
+            drive.optical = drive.optical || optical;
+            drive.remote = drive.remote || remote;
         }
     }
     return drives;
@@ -149,6 +158,41 @@ bool IsWithin(std::string_view path, std::string_view root)
            (path.size() == root.size() || path[root.size()] == '/');
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Takes the kind words off the front of what follows a drive's colon and
+// marks the drive with them; false for a word that is not one.
+bool TakeKindWords(std::string_view& rest, Drive& drive)
+{
+    rest = TrimBlanks(rest);
+    while (!rest.empty() && rest.front() != '/')
+    {
+        std::size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end]))
+        {
+            ++end;
+        }
+        const std::string_view word = rest.substr(0, end);
+        if (word == "cd")
+        {
+            drive.optical = true;
+        }
+        else if (word == "network")
+        {
+            drive.remote = true;
+        }
+        else
+        {
+            return false;
+        }
+        rest = TrimBlanks(rest.substr(end));
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Drive> ParseDriveFile(std::string_view text)
@@ -164,16 +208,16 @@ std::vector<Drive> ParseDriveFile(std::string_view text)
             continue;
         }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-        const std::string_view directory = TrimBlanks(line.substr(2));
-        const bool spaced = line[2] == ' ' || line[2] == '\t' || line[2] == '/';
-        if (letter < 'C' || letter > 'Z' || !spaced || directory.empty() ||
-            directory.front() != '/' ||
+        std::string_view directory = line.substr(2);
+        const bool spaced = IsBlank(line[2]) || line[2] == '/';
+        Drive drive;
+        if (letter < 'C' || letter > 'Z' || !spaced || !TakeKindWords(directory, drive) ||
+            directory.empty() ||
             std::any_of(drives.begin(), drives.end(),
-                        [&](const Drive& drive) { return drive.letter == letter; }))
+                        [&](const Drive& other) { return other.letter == letter; }))
         {
             continue;
         }
-        Drive drive;
         drive.letter = letter;
         drive.root = NormalDirectory(directory);
         drives.push_back(std::move(drive));

@@ -2,47 +2,22 @@
 // closing, the stored position, quit signals and the About box.
 #include "finder/MainWindow.h"
 
-#include "finder/AboutBox.h"
+#include "ProgramFixture.h"
 #include "finder/SearchPage.h"
-#include "framework/FrameworkMessages.h"
 #include "platform/controls.h"
 #include "platform/prf.h"
-#include "shell/Application.h"
-#include "shell/Startup.h"
-#include "support/DriveFixture.h"
 #include "testing/TestKit.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-constexpr ULONG kOpenAbout = WM_USER + 0x700;
 constexpr const char* kBanner = "Tandrel";
-PFNWP gClientProc = nullptr;
-
-// Stands in for the Search page's About button: what the page does when it
-// is pressed.
-MRESULT OpenAboutClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == kOpenAbout)
-    {
-        WindowDesc button;
-        GetControl(searchPage, button, 3038, "Push Button");
-        SetProperty(button, 12, 0);
-        InitWindowDesc(aboutBox, kAboutBoxId, kDialogType, AboutBoxProc, 0);
-        RunDialog(aboutBox, searchPage);
-        return MRFROMLONG(0);
-    }
-    return gClientProc(hwnd, msg, mp1, mp2);
-}
 
 std::string TabText(HWND notebook, ULONG pageId)
 {
@@ -59,104 +34,8 @@ std::string WindowText(HWND hwnd)
     return text;
 }
 
-class MainWindowTest : public DriveFixture
+class MainWindowTest : public ProgramFixture
 {
-protected:
-    void SetUp() override
-    {
-        DriveFixture::SetUp();
-        testkit::AnswerMessageBoxes(
-            [this](const testkit::MessageBoxShown& box)
-            {
-                std::lock_guard lock(mutex_);
-                boxes_.push_back(box.text);
-                return USHORT(MBID_OK);
-            });
-        testkit::AnswerModal(
-            [this](HWND window, ULONG msgf)
-            {
-                if (msgf != MSGF_DIALOGBOX)
-                {
-                    return;
-                }
-                std::lock_guard lock(mutex_);
-                if (modals_.empty())
-                {
-                    const HWND client = WinWindowFromID(window, FID_CLIENT);
-                    gClientProc = WinSubclassWindow(client, OpenAboutClient);
-                }
-                modals_.push_back(window);
-                seen_.notify_all();
-            });
-    }
-
-    void TearDown() override
-    {
-        if (program_.joinable())
-        {
-            WinPostMsg(frame_, WM_CLOSE, MPVOID, MPVOID);
-            program_.join();
-        }
-        testkit::ClearAnswers();
-        DriveFixture::TearDown();
-    }
-
-    // Starts the program and waits for its main window's modal loop.
-    void Start()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            modals_.clear();
-        }
-        exitCode_ = -1;
-        program_ = std::thread(
-            [this]()
-            {
-                WinInitialize(0);
-                char name[] = "tandrel";
-                char* argv[] = {name, nullptr};
-                exitCode_ = RunApplication(1, argv);
-            });
-        frame_ = WaitModal(0);
-        ASSERT_NE(frame_, 0u);
-        client_ = WinWindowFromID(frame_, FID_CLIENT);
-        notebook_ = WinWindowFromID(client_, kMainNotebookId);
-        ASSERT_TRUE(testkit::WaitIdle());
-    }
-
-    HWND WaitModal(std::size_t index)
-    {
-        std::unique_lock lock(mutex_);
-        seen_.wait_for(lock, std::chrono::seconds(20), [&]() { return modals_.size() > index; });
-        return modals_.size() > index ? modals_[index] : 0;
-    }
-
-    int Join()
-    {
-        program_.join();
-        return exitCode_;
-    }
-
-    int Close()
-    {
-        WinPostMsg(frame_, WM_CLOSE, MPVOID, MPVOID);
-        return Join();
-    }
-
-    ULONG TopPage() const
-    {
-        return LONGFROMMR(WinSendMsg(notebook_, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, 0)));
-    }
-
-    std::mutex mutex_;
-    std::condition_variable seen_;
-    std::vector<HWND> modals_;
-    std::vector<std::string> boxes_;
-    std::thread program_;
-    int exitCode_ = -1;
-    HWND frame_ = 0;
-    HWND client_ = 0;
-    HWND notebook_ = 0;
 };
 
 TEST_F(MainWindowTest, FrameShowsTheTitleAndThreePagesInTabOrder)
@@ -267,7 +146,7 @@ TEST_F(MainWindowTest, ClosingStoresThePositionAndTheNextRunRestoresIt)
 
 TEST_F(MainWindowTest, QuitSignalClosesAsTheCloseButtonDoes)
 {
-    for (int signal : {SIGTERM, SIGINT})
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
     {
         SCOPED_TRACE(signal);
         Start();
@@ -285,7 +164,9 @@ TEST_F(MainWindowTest, AboutBoxClosesByOkOnlyAndEnablesAboutAgain)
     Start();
     const HWND about = WinWindowFromID(searchPage.hwnd, 3038);
     ASSERT_NE(about, 0u);
-    WinPostMsg(client_, kOpenAbout, MPVOID, MPVOID);
+    RECTL button{};
+    WinQueryWindowRect(about, &button);
+    ASSERT_TRUE(testkit::Click(about, button.xRight / 2, button.yTop / 2));
     const HWND box = WaitModal(1);
     ASSERT_NE(box, 0u);
     ASSERT_TRUE(testkit::WaitIdle());

@@ -164,6 +164,41 @@ TEST(ParseDriveFile, ReadsGoodLinesAndSkipsTheRest)
     EXPECT_EQ(Letters(drives), "C=/ D=/srv/music E=/with space/inside T=/data/projects Z=/a/c ");
 }
 
+TEST(ParseDriveFile, KindWordsStandBeforeTheDirectory)
+{
+    struct Case
+    {
+        const char* line;
+        const char* drives; // "" when the line is bad
+        bool optical;
+        bool remote;
+    };
+    for (const Case& c : {
+             Case{"E: cd /tmp/x/disc", "E=/tmp/x/disc ", true, false},
+             Case{"n:\tnetwork\t/tmp/x/share  ", "N=/tmp/x/share ", false, true},
+             Case{"G: network cd /srv/cd share", "G=/srv/cd share ", true, true},
+             Case{"H: /media/cd", "H=/media/cd ", false, false},
+             Case{"H: /srv/network", "H=/srv/network ", false, false},
+             Case{"E: cdrom /tmp/x", "", false, false},
+             Case{"E: CD /tmp/x", "", false, false},
+             Case{"E: cd/tmp/x", "", false, false},
+             Case{"E: cd", "", false, false},
+             Case{"E: network tmp/x", "", false, false},
+             Case{"E:cd /tmp/x", "", false, false},
+             Case{"A: cd /tmp/x", "", false, false},
+         })
+    {
+        SCOPED_TRACE(c.line);
+        const std::vector<Drive> drives = dosfs::ParseDriveFile(c.line);
+        EXPECT_EQ(Letters(drives), c.drives);
+        if (!drives.empty())
+        {
+            EXPECT_EQ(drives[0].optical, c.optical);
+            EXPECT_EQ(drives[0].remote, c.remote);
+        }
+    }
+}
+
 TEST(FileSystemName, NamesTheKernelTypeAsDosDoes)
 {
     struct Case
@@ -283,6 +318,36 @@ TEST_F(DriveFileTest, ReplacesTheDefaultMap)
     EXPECT_FALSE(drives[0].fsType.empty());
     EXPECT_EQ(dosfs::DriveOfNative(Native("Sub/x")), &drives[1]);
     EXPECT_EQ(dosfs::DriveOfNative(Native("Subway")), &drives[0]);
+}
+
+// The mount that holds the directory says "disk"; the kind word wins.
+TEST_F(DriveFileTest, KindWordsOutlastTheMountDetails)
+{
+    Make("Disc/");
+    Make("Share/");
+    WriteDriveFile("E: cd " + Native("Disc") + "\nN: network " + Native("Share") +
+                   "\nT: " + Native("") + "\n");
+    const Drive* disc = dosfs::FindDrive('E');
+    const Drive* share = dosfs::FindDrive('N');
+    const Drive* disk = dosfs::FindDrive('T');
+    ASSERT_NE(disc, nullptr);
+    ASSERT_NE(share, nullptr);
+    ASSERT_NE(disk, nullptr);
+    ASSERT_FALSE(disk->fsType.empty());
+    EXPECT_FALSE(disk->remote);
+    EXPECT_EQ(share->fsType, disk->fsType);
+    std::vector<unsigned char> storage(256);
+    auto* buffer = reinterpret_cast<FSQBUFFER2*>(storage.data());
+    ULONG size = static_cast<ULONG>(storage.size());
+    ASSERT_EQ(DosQueryFSAttach("E:", 0, FSAIL_QUERYNAME, buffer, &size), NO_ERROR);
+    EXPECT_STREQ(NameOf(storage) + buffer->cbName + 1, "CDFS");
+    EXPECT_EQ(buffer->iType, FSAT_LOCALDRV);
+    size = static_cast<ULONG>(storage.size());
+    ASSERT_EQ(DosQueryFSAttach("N:", 0, FSAIL_QUERYNAME, buffer, &size), NO_ERROR);
+    const std::string shareName = NameOf(storage) + buffer->cbName + 1;
+    EXPECT_EQ(shareName.substr(0, 3), "NET");
+    EXPECT_GT(shareName.size(), 3u) << "NET and the type of the mount";
+    EXPECT_EQ(buffer->iType, FSAT_REMOTEDRV);
 }
 
 TEST_F(DriveFileTest, WithoutAGoodLineTheDefaultMapStays)
