@@ -1,6 +1,7 @@
 #include "finder/MainWindow.h"
 
 #include "finder/PreferencesPage.h"
+#include "finder/ResultsActions.h"
 #include "finder/ResultsPage.h"
 #include "finder/SearchCriteria.h"
 #include "finder/SearchPage.h"
@@ -211,6 +212,7 @@ MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
     case WM_DESTROY:
         WinStoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd);
+        FreeDragBuffers();
         return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
     case WM_COMMAND:
         return MRFROMLONG(0);

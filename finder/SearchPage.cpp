@@ -5,6 +5,7 @@
 #include "finder/PreferencesPage.h"
 #include "finder/ResultsPage.h"
 #include "finder/SearchCriteria.h"
+#include "finder/SearchThread.h"
 #include "finder/Settings.h"
 #include "foundation/DirScan.h"
 #include "foundation/FileInfo.h"
@@ -478,6 +479,12 @@ void Command(HWND page, USHORT id)
     case kAllDrivesButton:
         AddAllDrives(page);
         break;
+    case kGoButton:
+        StartSearch(page);
+        break;
+    case kStopButton:
+        StopSearch(page);
+        break;
     default:
         break;
     }
@@ -885,6 +892,9 @@ MRESULT SearchPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_GUISELECTHELP:
         SetHelpLibrary(nullptr, 0);
         return MRESULT(1);
+    case WM_GUITHREADENDED:
+        SearchThreadEnded(hwnd, mp1, mp2);
+        return MRESULT(0);
     default:
         break;
     }
