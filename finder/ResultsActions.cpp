@@ -1,21 +1,509 @@
 #include "finder/ResultsActions.h"
 
+#include "finder/MainWindow.h"
+#include "finder/ResultsPage.h"
+#include "finder/SearchEngine.h"
+#include "finder/Settings.h"
+#include "foundation/DirScan.h"
+#include "foundation/FileInfo.h"
+#include "foundation/Program.h"
+#include "framework/FrameworkMessages.h"
+#include "framework/Graphic.h"
+#include "framework/GuiContainer.h"
+#include "platform/dos.h"
+#include "platform/drg.h"
+#include "platform/wps.h"
+#include "shell/Status.h"
+
+#include <cstdlib>
+#include <cstring>
+
 SHORT renameActive = 0;
 PRECORDCORE dragRecord = nullptr;
 char* dragNames = nullptr;
 PCSZ* dragList = nullptr;
 
-void EditSelected() {}
-void RunSelected() {}
-void SelectAllRows() {}
-void SelectNoRows() {}
-
-bool ResultsPreHandler(HWND /*hwnd*/, ULONG /*msg*/, MPARAM /*mp1*/, MPARAM /*mp2*/)
+namespace
 {
+
+constexpr int kNameColumn = 0;
+constexpr int kFullPathColumn = 6;
+
+constexpr ULONG kMsgRun = 5;
+constexpr ULONG kMsgEditorFailed = 8;
+constexpr ULONG kMsgEdit = 11;
+constexpr ULONG kMsgFileProblem = 13;
+constexpr ULONG kMsgDelete = 14;
+constexpr ULONG kQuestion = MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE;
+constexpr ULONG kError = MB_OK | MB_ERROR | MB_MOVEABLE;
+
+constexpr ULONG kTextCaption = 1000;
+constexpr ULONG kTextFileNotFound = 1028;
+constexpr ULONG kTextFilesMatching = 1029;
+constexpr ULONG kTextDeleteFailed = 1030;
+
+constexpr PCSZ kLongNameEa = ".LONGNAME";
+
+String ResText(ULONG id)
+{
+    String text;
+    LoadResString(text, id, 0);
+    return text;
+}
+
+WindowDesc Results()
+{
+    WindowDesc cnr;
+    GetControl(resultsPage, cnr, kResultsContainer, kContainerType);
+    return cnr;
+}
+
+PFIELDINFO ColumnAt(const WindowDesc& cnr, int index)
+{
+    PFIELDINFO column = CnrFirstColumn(cnr);
+    for (int at = 0; at < index && column != nullptr; ++at)
+    {
+        column = CnrNextColumn(cnr, column);
+    }
+    return column;
+}
+
+String FullPathOf(const WindowDesc& cnr, PRECORDCORE row)
+{
+    return CnrGetFieldString(cnr, row, ColumnAt(cnr, kFullPathColumn));
+}
+
+PRECORDCORE FirstSelected(const WindowDesc& cnr)
+{
+    return CnrNextSelected(cnr, CnrPosition<RECORDCORE>(CMA_FIRST));
+}
+
+void ShowPointer(LONG systemPointer)
+{
+    if (resultsPage.hwnd == NULLHANDLE)
+    {
+        return;
+    }
+    const GraphicRef pointer = LoadGraphic(GRAPHIC_SYSPOINTER, ULONG(systemPointer), 0);
+    SetProperty(resultsPage, PROP_POINTER, &pointer);
+    // The page keeps its own count; the loader's goes, so the pointer
+    // replaced next time is freed.
+    if (GraphicHandle(pointer) != 0)
+    {
+        ReleaseGraphicHandle(GraphicHandle(pointer));
+    }
+}
+
+void WaitPointer()
+{
+    ShowPointer(SPTR_WAIT);
+}
+
+void ArrowPointer()
+{
+    ShowPointer(SPTR_ARROW);
+}
+
+SHORT ShowNumberedMessage(ULONG number, ULONG style)
+{
+    SetHelpLibrary(nullptr, 0);
+    SetMessageFile(nullptr);
+    MessageRef reference;
+    MakeMessageRef(reference, number, style);
+    return ShowMessage(mainWindow, reference);
+}
+
+bool Confirmed(ULONG number, ULONG style)
+{
+    return ShowNumberedMessage(number, style) == MBID_YES;
+}
+
+void ShowFileProblem(const WindowDesc& owner, ULONG textId, const String& path)
+{
+    SetHelpLibrary(nullptr, 0);
+    MessageRef reference;
+    MakeMessageRef(reference, kMsgFileProblem, kError);
+    String caption = ResText(kTextCaption);
+    ShowMessageBox(owner, reference, caption, ResText(textId) + path);
+}
+
+void ShowCountTitle(const WindowDesc& cnr)
+{
+    SetTextProperty(cnr, PROP_CNRTITLE,
+                    String::FromInt(filesFound) + "  " + ResText(kTextFilesMatching));
+}
+
+// False when the row was not in the container (any more).
+bool RemoveRow(const WindowDesc& cnr, PRECORDCORE row)
+{
+    if (CnrRemoveRecords(cnr, row, 1, TRUE) == -1)
+    {
+        return false;
+    }
+    filesFound -= 1;
+    ShowCountTitle(cnr);
+    return true;
+}
+
+// The editor takes a path with a blank as one argument only when it is quoted.
+String EditorPath(const String& path)
+{
+    if (path.Find(" ", 0) >= 0)
+    {
+        return String("\"") + path + "\"";
+    }
+    return path;
+}
+
+bool IsSelected(const WindowDesc& cnr, PRECORDCORE record)
+{
+    for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+    {
+        if (row == record)
+        {
+            return true;
+        }
+    }
     return false;
 }
 
-void StartDrag(PCNRDRAGINIT /*init*/) {}
-void BeginRename() {}
-void EndRename(PCNREDITDATA /*data*/) {}
-void FreeDragBuffers() {}
+void DeleteSelected(const WindowDesc& cnr)
+{
+    if (GetPointerProperty(cnr, PROP_CNRFIRSTSELECTED) == nullptr)
+    {
+        return;
+    }
+    WaitPointer();
+    if (!Confirmed(kMsgDelete, kQuestion | MB_DEFBUTTON2))
+    {
+        ArrowPointer();
+        return;
+    }
+    PRECORDCORE row = FirstSelected(cnr);
+    while (row != nullptr)
+    {
+        const PRECORDCORE next = CnrNextSelected(cnr, row);
+        const String path = FullPathOf(cnr, row);
+        const HOBJECT object = WinQueryObject(path.Text());
+        bool deleted = object != 0 && WinDestroyObject(object) != FALSE;
+        if (!deleted)
+        {
+            if (FileDelete(path) != FileOk)
+            {
+                ShowFileProblem(mainWindow, kTextDeleteFailed, path);
+            }
+            else
+            {
+                deleted = true;
+            }
+        }
+        if (deleted)
+        {
+            RemoveRow(cnr, row);
+        }
+        row = next;
+    }
+    ArrowPointer();
+}
+
+void RemoveDraggedRows()
+{
+    const WindowDesc cnr = Results();
+    WaitPointer();
+    if (dragRecord != nullptr && IsSelected(cnr, dragRecord))
+    {
+        PRECORDCORE row = FirstSelected(cnr);
+        while (row != nullptr)
+        {
+            const PRECORDCORE next = CnrNextSelected(cnr, row);
+            RemoveRow(cnr, row);
+            row = next;
+        }
+    }
+    else if (dragRecord != nullptr)
+    {
+        RemoveRow(cnr, dragRecord);
+    }
+    ArrowPointer();
+}
+
+bool Resize(void*& buffer, std::size_t bytes)
+{
+    void* resized = std::realloc(buffer, bytes);
+    if (resized == nullptr)
+    {
+        return false;
+    }
+    buffer = resized;
+    return true;
+}
+
+// Appends the name and its zero byte behind the used bytes of dragNames.
+bool AppendName(std::size_t& used, const String& name)
+{
+    const std::size_t length = std::size_t(name.Length());
+    void* names = dragNames;
+    if (!Resize(names, used + length + 1))
+    {
+        return false;
+    }
+    dragNames = static_cast<char*>(names);
+    if (length > 0)
+    {
+        std::memcpy(dragNames + used, name.Text(), length);
+    }
+    dragNames[used + length] = '\0';
+    used += length + 1;
+    return true;
+}
+
+} // namespace
+
+std::vector<String> EditorArgumentTexts(const std::vector<String>& fullPaths)
+{
+    const SettingsRecord& s = Settings;
+    std::vector<String> texts;
+    if (s.EditorMultiFile != 0)
+    {
+        String text = s.EditorPrefixPerFile == 0 ? s.EditorPrefix : String("");
+        for (const String& path : fullPaths)
+        {
+            if (s.EditorPrefixPerFile != 0)
+            {
+                text = text + s.EditorPrefix + " ";
+            }
+            text = text + EditorPath(path) + " ";
+            if (s.EditorSuffixPerFile != 0)
+            {
+                text = text + s.EditorSuffix + " ";
+            }
+        }
+        if (s.EditorSuffixPerFile == 0)
+        {
+            text = text + s.EditorSuffix;
+        }
+        texts.push_back(text);
+        return texts;
+    }
+    for (const String& path : fullPaths)
+    {
+        texts.push_back(s.EditorPrefix + " " + EditorPath(path) + " " + s.EditorSuffix);
+    }
+    return texts;
+}
+
+void EditSelected()
+{
+    const WindowDesc cnr = Results();
+    if (FirstSelected(cnr) == nullptr)
+    {
+        return;
+    }
+    WaitPointer();
+    if (!Confirmed(kMsgEdit, kQuestion))
+    {
+        ArrowPointer();
+        return;
+    }
+    std::vector<String> paths;
+    for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+    {
+        paths.push_back(FullPathOf(cnr, row));
+    }
+    for (const String& arguments : EditorArgumentTexts(paths))
+    {
+        if (ExecProgram(Settings.Editor, arguments, EXEC_BACKGROUND) == -1)
+        {
+            ShowNumberedMessage(kMsgEditorFailed, kError);
+            break;
+        }
+    }
+    ArrowPointer();
+}
+
+void RunSelected()
+{
+    const WindowDesc cnr = Results();
+    if (FirstSelected(cnr) == nullptr)
+    {
+        return;
+    }
+    WaitPointer();
+    if (!Confirmed(kMsgRun, kQuestion))
+    {
+        ArrowPointer();
+        return;
+    }
+    for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+    {
+        const HOBJECT object = WinQueryObject(FullPathOf(cnr, row).Text());
+        if (object != 0)
+        {
+            WinSetObjectData(object, "OPEN=DEFAULT");
+        }
+    }
+    ArrowPointer();
+}
+
+void SelectAllRows()
+{
+    const WindowDesc cnr = Results();
+    WaitPointer();
+    for (PRECORDCORE row = CnrFirstRecord(cnr); row != nullptr; row = CnrNextRecord(cnr, row))
+    {
+        CnrSetEmphasis(cnr, row, CRA_SELECTED, TRUE);
+    }
+    ArrowPointer();
+}
+
+void SelectNoRows()
+{
+    const WindowDesc cnr = Results();
+    WaitPointer();
+    PRECORDCORE row = FirstSelected(cnr);
+    while (row != nullptr)
+    {
+        const PRECORDCORE next = CnrNextSelected(cnr, row);
+        CnrSetEmphasis(cnr, row, CRA_SELECTED, FALSE);
+        row = next;
+    }
+    ArrowPointer();
+}
+
+bool ResultsPreHandler(HWND /*hwnd*/, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CHAR)
+    {
+        if ((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) != 0 && SHORT2FROMMP(mp2) == VK_DELETE &&
+            renameActive == 0)
+        {
+            DeleteSelected(Results());
+        }
+        return false;
+    }
+    if (msg == DM_DRAGFILECOMPLETE)
+    {
+        if ((SHORT1FROMMP(mp2) & DF_MOVE) != 0)
+        {
+            RemoveDraggedRows();
+        }
+        return true;
+    }
+    return false;
+}
+
+void StartDrag(PCNRDRAGINIT init)
+{
+    dragRecord = init != nullptr ? init->pRecord : nullptr;
+    if (dragRecord == nullptr)
+    {
+        return;
+    }
+    const WindowDesc cnr = Results();
+    void* names = dragNames;
+    if (!Resize(names, 1))
+    {
+        return;
+    }
+    dragNames = static_cast<char*>(names);
+    std::size_t selected = 0;
+    bool draggedIsSelected = false;
+    for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+    {
+        ++selected;
+        draggedIsSelected = draggedIsSelected || row == dragRecord;
+    }
+    void* list = dragList;
+    if (!Resize(list, (selected + 2) * sizeof(PCSZ)))
+    {
+        return;
+    }
+    dragList = static_cast<PCSZ*>(list);
+
+    std::size_t used = 0;
+    ULONG files = 0;
+    if (draggedIsSelected)
+    {
+        for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+        {
+            const String path = FullPathOf(cnr, row);
+            if (PathExists(path))
+            {
+                if (!AppendName(used, path))
+                {
+                    return;
+                }
+                ++files;
+            }
+            else
+            {
+                ShowFileProblem(resultsPage, kTextFileNotFound, path);
+                WinPostMsg(resultsPage.hwnd, WM_CHAR, MPFROMSHORT(KC_VIRTUALKEY),
+                           MPFROM2SHORT(0, VK_ESC));
+            }
+        }
+    }
+    else
+    {
+        if (!AppendName(used, FullPathOf(cnr, dragRecord)))
+        {
+            return;
+        }
+        files = 1;
+    }
+    const char* name = dragNames;
+    for (ULONG at = 0; at < files; ++at)
+    {
+        dragList[at] = name;
+        name += std::strlen(name) + 1;
+    }
+    dragList[files] = nullptr;
+
+    const HPOINTER pointer =
+        WinQuerySysPointer(HWND_DESKTOP, files == 1 ? SPTR_FILE : SPTR_MULTFILE, FALSE);
+    if (files > 0)
+    {
+        DrgDragFiles(resultsPage.hwnd, dragList, nullptr, nullptr, files, pointer, VK_ENDDRAG,
+                     FALSE, 0);
+    }
+}
+
+void BeginRename()
+{
+    renameActive = 1;
+}
+
+void EndRename(PCNREDITDATA data)
+{
+    const WindowDesc cnr = Results();
+    const PFIELDINFO nameColumn = ColumnAt(cnr, kNameColumn);
+    if (data != nullptr && data->id == CID_LEFTDVWND && data->pRecord != nullptr &&
+        data->pFieldInfo != nullptr && data->pFieldInfo == nameColumn)
+    {
+        const PRECORDCORE row = data->pRecord;
+        const String edited =
+            data->ppszText != nullptr && *data->ppszText != nullptr ? *data->ppszText : "";
+        const String old = FullPathOf(cnr, row);
+        const String source = FullPath(old);
+        const String target = DriveOfPath(old) + DirectoryOfPath(old) + edited;
+        if (FileRename(source, target) == FileOk)
+        {
+            CnrSetFieldString(cnr, row, nameColumn, edited);
+            CnrSetFieldString(cnr, row, ColumnAt(cnr, kFullPathColumn), target);
+            FileWriteTextEA(target, kLongNameEa, edited);
+        }
+        else
+        {
+            CnrSetFieldString(cnr, row, nameColumn, FileNameOfPath(old));
+        }
+    }
+    renameActive = 0;
+}
+
+void FreeDragBuffers()
+{
+    std::free(dragNames);
+    dragNames = nullptr;
+    std::free(dragList);
+    dragList = nullptr;
+}

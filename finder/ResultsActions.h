@@ -2,8 +2,11 @@
 // all or none, Delete, drag them out and rename them in place.
 #pragma once
 
+#include "foundation/String.h"
 #include "platform/container.h"
 #include "platform/win.h"
+
+#include <vector>
 
 extern SHORT renameActive;     // 1 while a Name cell is being edited
 extern PRECORDCORE dragRecord; // the row under the pointer when the last drag began
@@ -21,3 +24,7 @@ void BeginRename();
 void EndRename(PCNREDITDATA data);
 // Frees the drag buffers (the main window's WM_DESTROY).
 void FreeDragBuffers();
+
+// The argument texts Edit gives the editor for these full paths under the
+// editor settings: one text for all files, or one per file.
+std::vector<String> EditorArgumentTexts(const std::vector<String>& fullPaths);

@@ -1,11 +1,330 @@
 #include "finder/SearchEngine.h"
 
-LONG filesFound = 0;
-LONG recordsAllocated = 0;
-SHORT cancelRequested = 0;
+#include "finder/MainWindow.h"
+#include "finder/ResultsPage.h"
+#include "finder/SearchCriteria.h"
+#include "foundation/DirScan.h"
+#include "foundation/FileInfo.h"
+#include "foundation/Time.h"
+#include "framework/FrameworkMessages.h"
+#include "framework/GuiContainer.h"
+#include "framework/GuiNotebook.h"
+#include "platform/dos.h"
+#include "shell/Status.h"
+
+std::atomic<LONG> filesFound{0};
+std::atomic<LONG> recordsAllocated{0};
+std::atomic<SHORT> cancelRequested{0};
 PFIELDINFO resultColumns[kResultColumnCount] = {};
 
-SHORT SearchDirectory(const String& /*directory*/, const String& /*pattern*/)
+namespace
 {
+
+constexpr ULONG kTextFilesFound = 1001;
+constexpr ULONG kTextCurrentPath = 1092;
+constexpr ULONG kMsgInsertFailed = 3;
+
+enum Column
+{
+    NameColumn,
+    DateColumn,
+    TimeColumn,
+    AttributesColumn,
+    EaSizeColumn,
+    SizeColumn,
+    FullPathColumn,
+};
+
+String ResText(ULONG id)
+{
+    String text;
+    LoadResString(text, id, 0);
+    return text;
+}
+
+bool Cancelled()
+{
+    return cancelRequested.load() != 0;
+}
+
+// What the engine learns about one candidate before testing it.
+struct FileFacts
+{
+    SHORT year = 0;
+    SHORT month = 0;
+    SHORT day = 0;
+    SHORT hour = 0;
+    SHORT minute = 0;
+    SHORT second = 0;
+    LONG size = 0;
+    SHORT readOnly = 0;
+    SHORT system = 0;
+    SHORT hidden = 0;
+    SHORT archived = 0;
+    LONG eaSize = -1; // -1: could not be read
+    SHORT hasEAs = 0;
+};
+
+// The values the criteria compare against, composed once per call.
+struct Wanted
+{
+    TimeValue date;
+    TimeValue time;
+};
+
+bool ReadFacts(const String& path, FileFacts& facts)
+{
+    FileAttributes attributes = 0;
+    if (FileWriteDate(path, facts.year, facts.month, facts.day) != FileOk ||
+        FileWriteTime(path, facts.hour, facts.minute, facts.second) != FileOk ||
+        FileSize(path, facts.size) != FileOk || FileGetAttributes(path, attributes) != FileOk)
+    {
+        return false;
+    }
+    facts.readOnly = (attributes & AttrReadOnly) != 0 ? 1 : 0;
+    facts.system = (attributes & AttrSystem) != 0 ? 1 : 0;
+    facts.hidden = (attributes & AttrHidden) != 0 ? 1 : 0;
+    facts.archived = (attributes & AttrArchive) != 0 ? 1 : 0;
+
+    FILESTATUS4 status{};
+    if (DosQueryPathInfo(path.Text(), FIL_QUERYEASIZE, &status, sizeof status) == NO_ERROR)
+    {
+        facts.eaSize = LONG(status.cbList / 2);
+        facts.hasEAs = 1;
+        if (facts.eaSize == 2) // the empty list
+        {
+            facts.eaSize = 0;
+            facts.hasEAs = 0;
+        }
+    }
+    else
+    {
+        facts.eaSize = -1;
+        facts.hasEAs = searchCriteria.attrEA;
+    }
+    return true;
+}
+
+// False when the comparison fails; an unknown operator fails nothing.
+bool Compares(char op, double value, double wanted)
+{
+    switch (op)
+    {
+    case '=':
+        return value == wanted;
+    case '<':
+        return value < wanted;
+    case '>':
+        return value > wanted;
+    default:
+        return true;
+    }
+}
+
+bool StateMatches(SHORT state, SHORT flag)
+{
+    return state == 2 || state == flag;
+}
+
+bool Matches(const FileFacts& facts, const Wanted& wanted)
+{
+    const SearchCriteria& criteria = searchCriteria;
+    bool match = true;
+    if (criteria.dateEnabled != 0)
+    {
+        const TimeValue date = TimeCompose(facts.year, facts.month, facts.day, 0, 0, 0, 0);
+        match = Compares(criteria.dateOp, date, wanted.date) && match;
+    }
+    if (criteria.timeEnabled != 0)
+    {
+        const TimeValue time = TimeCompose(0, 0, 0, facts.hour, facts.minute, 0, 0);
+        match = Compares(criteria.timeOp, time, wanted.time) && match;
+    }
+    if (criteria.attrEnabled != 0)
+    {
+        match = StateMatches(criteria.attrReadOnly, facts.readOnly) &&
+                StateMatches(criteria.attrSystem, facts.system) &&
+                StateMatches(criteria.attrHidden, facts.hidden) &&
+                StateMatches(criteria.attrArchive, facts.archived) &&
+                StateMatches(criteria.attrEA, facts.hasEAs) && match;
+    }
+    if (criteria.sizeEnabled != 0)
+    {
+        const LONG size = facts.size;
+        const LONG value = criteria.sizeValue;
+        switch (criteria.sizeOp)
+        {
+        case '=':
+            match = size == value && match;
+            break;
+        case '<': // at most
+            match = size <= value && match;
+            break;
+        case '>': // at least
+            match = size >= value && match;
+            break;
+        default:
+            break;
+        }
+    }
+    return match;
+}
+
+String AttributeText(const FileFacts& facts)
+{
+    const char text[] = {facts.readOnly != 0 ? 'R' : '_', facts.system != 0 ? 'S' : '_',
+                         facts.hidden != 0 ? 'H' : '_', facts.archived != 0 ? 'A' : '_', 0};
+    return String(text);
+}
+
+// Puts the file into the results container, not yet drawn.
+bool InsertResult(const String& directory, const String& name, const FileFacts& facts)
+{
+    WindowDesc cnr;
+    GetControl(resultsPage, cnr, kResultsContainer, kContainerType);
+    const PRECORDCORE record = CnrAllocRecords(cnr, 1);
+    if (record == nullptr)
+    {
+        return false;
+    }
+    recordsAllocated += 1;
+    RecordDesc desc;
+    CnrGetRecordDesc(cnr, record, desc);
+    desc.attributes = 0;
+    CnrSetRecordDesc(cnr, record, desc);
+
+    CnrSetFieldString(cnr, record, resultColumns[NameColumn], name);
+    CnrSetFieldDate(cnr, record, resultColumns[DateColumn], UCHAR(facts.day), UCHAR(facts.month),
+                    USHORT(facts.year));
+    CnrSetFieldTime(cnr, record, resultColumns[TimeColumn], UCHAR(facts.hour), UCHAR(facts.minute),
+                    UCHAR(facts.second));
+    CnrSetFieldString(cnr, record, resultColumns[AttributesColumn], AttributeText(facts));
+    CnrSetFieldString(cnr, record, resultColumns[EaSizeColumn],
+                      facts.eaSize < 0 ? String("N/A") : String::FromInt(facts.eaSize));
+    CnrSetFieldULong(cnr, record, resultColumns[SizeColumn], ULONG(facts.size));
+    CnrSetFieldString(cnr, record, resultColumns[FullPathColumn], directory + name);
+
+    return CnrInsertRecords(cnr, record, CnrPosition<RECORDCORE>(CMA_END), nullptr, CMA_TOP, 1,
+                            FALSE) != 0;
+}
+
+void ReportInsertFailure()
+{
+    SetHelpLibrary(nullptr, 0);
+    SetMessageFile(nullptr);
+    MessageRef reference;
+    MakeMessageRef(reference, kMsgInsertFailed, MB_MOVEABLE | MB_ERROR);
+    ShowMessage(mainWindow, reference);
+}
+
+// 1 when the file matched, 0 when not, -1 when the search must stop.
+int TestCandidate(const String& directory, const String& name, const Wanted& wanted)
+{
+    const String path = directory + name;
+    FileFacts facts;
+    if (!ReadFacts(path, facts))
+    {
+        return -1;
+    }
+    if (!Matches(facts, wanted))
+    {
+        return 0;
+    }
+    filesFound += 1;
+    ShowSearchProgress(directory);
+    if (!InsertResult(directory, name, facts))
+    {
+        ReportInsertFailure();
+        return -1;
+    }
+    return 1;
+}
+
+// The files of one scan: 0 when all were tested, 1 when cancelled, -1 on an
+// error. The scan is closed on every way out.
+SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes mask,
+                const Wanted& wanted)
+{
+    DirScan* scan = nullptr;
+    for (String name = DirScanOpen(directory + pattern, mask, scan); name.Length() > 0;
+         name = DirScanNext(scan))
+    {
+        if (TestCandidate(directory, name, wanted) < 0)
+        {
+            DirScanClose(scan);
+            return -1;
+        }
+        if (Cancelled())
+        {
+            DirScanClose(scan);
+            return 1;
+        }
+    }
+    DirScanClose(scan);
     return 0;
+}
+
+SHORT ScanSubdirectories(const String& directory, const String& pattern)
+{
+    DirScan* scan = nullptr;
+    for (String name = DirScanOpen(directory + "*", AttrDirectory, scan); name.Length() > 0;
+         name = DirScanNext(scan))
+    {
+        if (name == String(".") || name == String(".."))
+        {
+            continue;
+        }
+        if (Cancelled())
+        {
+            DirScanClose(scan);
+            return 1;
+        }
+        ShowSearchProgress(directory);
+        const SHORT outcome = SearchDirectory(directory + name + "\\", pattern);
+        if (outcome != 0)
+        {
+            DirScanClose(scan);
+            return outcome;
+        }
+        if (Cancelled())
+        {
+            DirScanClose(scan);
+            return 1;
+        }
+    }
+    DirScanClose(scan);
+    return 0;
+}
+
+} // namespace
+
+void ShowSearchProgress(const String& directory)
+{
+    WindowDesc notebook;
+    GetControl(mainWindow, notebook, kMainNotebookId, "Notebook");
+    const String text = ResText(kTextFilesFound) + String::FromInt(filesFound.load()) + " - " +
+                        ResText(kTextCurrentPath) + directory;
+    for (int index : {kSearchPageIndex, kResultsPageIndex, kPreferencesPageIndex})
+    {
+        SetNotebookStatusText(notebook, notebookPageIds[index], text);
+    }
+}
+
+SHORT SearchDirectory(const String& directory, const String& pattern)
+{
+    const SearchCriteria& criteria = searchCriteria;
+    const Wanted wanted{
+        TimeCompose(criteria.dateYear, criteria.dateMonth, criteria.dateDay, 0, 0, 0, 0),
+        TimeCompose(0, 0, 0, criteria.timeHour, criteria.timeMinute, 0, 0)};
+
+    SHORT outcome = ScanFiles(directory, pattern, 0, wanted);
+    if (outcome == 0)
+    {
+        outcome = ScanFiles(directory, pattern, AttrSystem | AttrHidden, wanted);
+    }
+    if (outcome == 0 && criteria.includeSubdirs != 0)
+    {
+        outcome = ScanSubdirectories(directory, pattern);
+    }
+    return outcome;
 }

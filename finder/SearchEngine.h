@@ -6,10 +6,14 @@
 #include "platform/container.h"
 #include "platform/types.h"
 
-// The shared state of the running search.
-extern LONG filesFound;       // matches of the current search so far
-extern LONG recordsAllocated; // results records allocated since the results were emptied
-extern SHORT cancelRequested; // set by Stop; the engine polls it
+#include <atomic>
+
+// The shared state of the running search. The search thread and the main
+// thread both touch these while a search runs, hence atomics.
+extern std::atomic<LONG> filesFound; // matches of the current search so far
+extern std::atomic<LONG>
+    recordsAllocated; // results records allocated since the results were emptied
+extern std::atomic<SHORT> cancelRequested; // set by Stop; the engine polls it
 // The results container's columns in their order: Name, Date, Time,
 // Attributes, EA Size, Size, Full Path.
 inline constexpr int kResultColumnCount = 7;
@@ -18,3 +22,7 @@ extern PFIELDINFO resultColumns[kResultColumnCount];
 // Searches directory (drive and path with a trailing backslash) for pattern:
 // 0 when the tree was searched completely, 1 when cancelled, -1 on an error.
 SHORT SearchDirectory(const String& directory, const String& pattern);
+
+// Text 1001, the count, " - ", text 1092 and the directory on the status
+// lines of the Search, Results and Preferences pages.
+void ShowSearchProgress(const String& directory);

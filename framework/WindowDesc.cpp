@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -164,6 +166,21 @@ std::vector<HWND> ChildrenOf(HWND hwnd)
     return children;
 }
 
+// The windows that hold a frame record. Another window's procedure may sit
+// in front of FrameProc (a notebook watches its pages so), so the record is
+// found through this list, not through the window's procedure.
+std::mutex& RecordWindowsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<HWND>& RecordWindows()
+{
+    static auto* windows = new std::unordered_set<HWND>;
+    return *windows;
+}
+
 bool InstallFrameRecord(HWND hwnd)
 {
     auto* record = new (std::nothrow) FrameRecord{};
@@ -174,6 +191,8 @@ bool InstallFrameRecord(HWND hwnd)
     record->id = WinQueryWindowUShort(hwnd, QWS_ID);
     WinSetWindowPtr(hwnd, QWL_USER, record);
     record->replacedProc = WinSubclassWindow(hwnd, FrameProc);
+    std::lock_guard lock(RecordWindowsLock());
+    RecordWindows().insert(hwnd);
     return true;
 }
 
@@ -311,6 +330,10 @@ MRESULT DestroyFrame(HWND hwnd, FrameRecord* record, MPARAM mp1, MPARAM mp2)
     const PFNWP replaced = record->replacedProc;
     WinSubclassWindow(hwnd, replaced);
     WinSetWindowPtr(hwnd, QWL_USER, nullptr);
+    {
+        std::lock_guard lock(RecordWindowsLock());
+        RecordWindows().erase(hwnd);
+    }
     delete record;
     return replaced(hwnd, WM_DESTROY, mp1, mp2);
 }
@@ -549,12 +572,12 @@ HWND RememberedFocus(HWND hwnd)
 
 FrameRecord* FrameRecordOf(HWND hwnd)
 {
-    PVOID current = WinQueryWindowPtr(hwnd, QWP_PFNWP);
-    PFNWP proc = nullptr;
-    std::memcpy(&proc, &current, sizeof(proc));
-    if (proc != FrameProc)
     {
-        return nullptr;
+        std::lock_guard lock(RecordWindowsLock());
+        if (RecordWindows().count(hwnd) == 0)
+        {
+            return nullptr;
+        }
     }
     return static_cast<FrameRecord*>(WinQueryWindowPtr(hwnd, QWL_USER));
 }

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A search on the desktop: the program searches a small tree on a private
+# Xvfb server, turns to the Results page and shows the rows; the first row,
+# dragged onto another program, arrives there as its file.
+#   search-results.sh TANDREL XHELPER PEER PICTURE.png
+# shellcheck disable=SC2086
+set -u
+test_name="desktop search test"
+tandrel=$1
+xhelper=$2
+peer=$3
+picture=$4
+source "$(dirname "$0")/xvfb-session.sh"
+
+peer_pid=
+end_all() {
+    [[ -n $peer_pid ]] && kill -KILL "$peer_pid" 2>/dev/null
+    cleanup
+}
+trap end_all EXIT
+
+# Window-relative places at display scale 1 in the main window of a first
+# run: the Go! button, the rows of the results list and its first row.
+go_button="411 149"
+result_rows="10 75 420 60"
+first_row="60 80"
+# Rows of text have many colours; an empty list a handful.
+fewest_row_colours=20
+
+start_xvfb
+tree=$work/tree
+mkdir -p "$tree/Docs" "$work/home" "$work/config/tandrel"
+for name in Alpha.txt beta.TXT Docs/Gamma.txt; do
+    echo "$name" >"$tree/$name"
+done
+echo "C: $tree" >"$work/config/tandrel/drives"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config GTK_IM_MODULE='' GTK_USE_PORTAL=0
+TANDREL_DRIVER='' "$tandrel" >"$work/program.log" 2>&1 &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null | head -n 1)
+[[ -n $window ]] || fail "no window of the program appeared"
+timeout 10 xdotool windowmove --sync "$window" 0 0 >/dev/null 2>&1
+
+# Go! searches the start path of a first run, C:\, which is the tree.
+sleep 0.5
+read -r x y <<<"$go_button"
+timeout 10 xdotool mousemove --sync "$x" "$y" click 1 || fail "clicking Go! failed"
+rows=0
+for ((i = 0; i < 100; ++i)); do
+    sleep 0.1
+    "$xhelper" shot-window "$window" "$picture" || continue
+    rows=$("$xhelper" colours "$picture" $result_rows) || continue
+    ((rows >= fewest_row_colours)) && break
+done
+((rows >= fewest_row_colours)) || fail "the results list shows no rows ($rows colours)"
+echo "$test_name: the Results page is in $picture"
+
+# The first row dragged onto the peer, which takes it as a copy.
+PEER_X=600 PEER_Y=100 "$peer" target copy "$work/peer.txt" >"$work/peer.log" 2>&1 &
+peer_pid=$!
+peer_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Drag peer$' 2>/dev/null |
+    head -n 1)
+[[ -n $peer_window ]] || fail "the peer's window did not appear: $(cat "$work/peer.log")"
+timeout 10 xdotool windowmove --sync "$peer_window" 600 100 >/dev/null 2>&1
+read -r x y <<<"$first_row"
+timeout 10 xdotool mousemove --sync "$x" "$y" || fail "moving the pointer failed"
+sleep 0.3
+timeout 10 xdotool mousedown 1 || fail "pressing failed"
+for ((s = 1; s <= 20; ++s)); do
+    timeout 10 xdotool mousemove "$((x + (750 - x) * s / 20))" "$((y + (200 - y) * s / 20))"
+    sleep 0.05
+done
+sleep 0.5
+timeout 10 xdotool mouseup 1 || fail "letting go failed"
+wait_for 100 test -s "$work/peer.txt" || fail "the peer got no drop"
+grep -Eq "^uri: file://$tree/(Alpha\.txt|beta\.TXT|Docs/Gamma\.txt)$" "$work/peer.txt" ||
+    fail "the peer got: $(cat "$work/peer.txt")"
+echo "$test_name: passed"
