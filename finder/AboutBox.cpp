@@ -19,13 +19,6 @@ constexpr ULONG kNameAndVersion = 1000;
 constexpr USHORT kTextProperty = 10;
 constexpr USHORT kEnabledProperty = 12;
 
-String ResourceText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 void EnableSearchAbout(LONG enabled)
 {
     WindowDesc button;

@@ -44,13 +44,6 @@ const PageEntry kPages[kNotebookPageCount] = {
     {&preferencesPage, 3054, PreferencesPageProc, 1049},
 };
 
-String ResourceText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 bool Notebook(WindowDesc& notebook)
 {
     GetControl(mainWindow, notebook, kMainNotebookId, "Notebook");

@@ -35,13 +35,6 @@ constexpr ControlText kControlTexts[] = {
     {3070, 1073}, {3071, 1074}, {3072, 1075}, {3076, 1032},
 };
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 WindowDesc Control(USHORT id)
 {
     WindowDesc control;
@@ -72,15 +65,15 @@ void EnablePerFileBoxes(bool enabled)
 
 void StorePosition(HWND hwnd)
 {
-    const String application = ResText(kApplicationNameText);
-    const String key = ResText(kPositionKeyText);
+    const String application = ResourceText(kApplicationNameText);
+    const String key = ResourceText(kPositionKeyText);
     WinStoreWindowPos(application.Text(), key.Text(), hwnd);
 }
 
 void RestorePosition(HWND hwnd)
 {
-    const String application = ResText(kApplicationNameText);
-    const String key = ResText(kPositionKeyText);
+    const String application = ResourceText(kApplicationNameText);
+    const String key = ResourceText(kPositionKeyText);
     WinRestoreWindowPos(application.Text(), key.Text(), hwnd);
 }
 
@@ -88,7 +81,7 @@ void InitialiseControls()
 {
     for (const ControlText& entry : kControlTexts)
     {
-        SetText(entry.control, ResText(entry.text));
+        SetText(entry.control, ResourceText(entry.text));
     }
     SetCheckState(kAllDrives, Settings.AllDrvsOnInit);
     SetCheckState(kSkipCD, Settings.SkipCDDrvs);
@@ -120,7 +113,7 @@ MRESULT OnWindowLoaded(HWND hwnd)
 void Browse()
 {
     const String chosen = PickFile(mainWindow, FDS_OPEN_DIALOG, FDS_CENTER | FDS_PRELOAD_VOLINFO,
-                                   ResText(kBrowseTitleText), String());
+                                   ResourceText(kBrowseTitleText), String());
     if (chosen.Length() > 0)
     {
         Settings.Editor = chosen;

@@ -44,13 +44,6 @@ constexpr ULONG kTextDeleteFailed = 1030;
 
 constexpr PCSZ kLongNameEa = ".LONGNAME";
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 WindowDesc Results()
 {
     WindowDesc cnr;
@@ -123,14 +116,14 @@ void ShowFileProblem(const WindowDesc& owner, ULONG textId, const String& path)
     SetHelpLibrary(nullptr, 0);
     MessageRef reference;
     MakeMessageRef(reference, kMsgFileProblem, kError);
-    String caption = ResText(kTextCaption);
-    ShowMessageBox(owner, reference, caption, ResText(textId) + path);
+    String caption = ResourceText(kTextCaption);
+    ShowMessageBox(owner, reference, caption, ResourceText(textId) + path);
 }
 
 void ShowCountTitle(const WindowDesc& cnr)
 {
     SetTextProperty(cnr, PROP_CNRTITLE,
-                    String::FromInt(filesFound) + "  " + ResText(kTextFilesMatching));
+                    String::FromInt(filesFound) + "  " + ResourceText(kTextFilesMatching));
 }
 
 // False when the row was not in the container (any more).

@@ -29,18 +29,11 @@ constexpr ButtonText kButtonTexts[] = {
 
 constexpr ULONG kColumnTitles[] = {1035, 1036, 1037, 1038, 1087, 1039, 1040};
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 void InitPage(HWND page)
 {
     for (const ButtonText& button : kButtonTexts)
     {
-        WinSetWindowText(WinWindowFromID(page, button.id), ResText(button.text).Text());
+        WinSetWindowText(WinWindowFromID(page, button.id), ResourceText(button.text).Text());
     }
     WindowDesc cnr;
     GetControl(resultsPage, cnr, kResultsContainer, kContainerType);
@@ -48,7 +41,7 @@ void InitPage(HWND page)
     {
         return;
     }
-    SetTextProperty(cnr, PROP_CNRTITLE, ResText(kTextSearchResults));
+    SetTextProperty(cnr, PROP_CNRTITLE, ResourceText(kTextSearchResults));
     PFIELDINFO column = CnrFirstColumn(cnr);
     for (ULONG title : kColumnTitles)
     {
@@ -57,7 +50,7 @@ void InitPage(HWND page)
         {
             break;
         }
-        desc.title = ResText(title);
+        desc.title = ResourceText(title);
         CnrSetColumnDesc(cnr, column, desc);
         column = desc.next;
     }

@@ -35,13 +35,6 @@ enum Column
     FullPathColumn,
 };
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 bool Cancelled()
 {
     return cancelRequested.load() != 0;
@@ -302,8 +295,8 @@ void ShowSearchProgress(const String& directory)
 {
     WindowDesc notebook;
     GetControl(mainWindow, notebook, kMainNotebookId, "Notebook");
-    const String text = ResText(kTextFilesFound) + String::FromInt(filesFound.load()) + " - " +
-                        ResText(kTextCurrentPath) + directory;
+    const String text = ResourceText(kTextFilesFound) + String::FromInt(filesFound.load()) + " - " +
+                        ResourceText(kTextCurrentPath) + directory;
     for (int index : {kSearchPageIndex, kResultsPageIndex, kPreferencesPageIndex})
     {
         SetNotebookStatusText(notebook, notebookPageIds[index], text);

@@ -50,13 +50,6 @@ constexpr ULONG kMsgSubdirsQuestion = 4;
 constexpr PCSZ kProfileApp = "Tandrel";
 constexpr PCSZ kPositionKey = "WNDSearch";
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 // The status line of the notebook page that holds the window, if it is one.
 void ShowStatus(HWND page, const String& text)
 {
@@ -293,11 +286,11 @@ void InitPage(HWND page)
 
     for (const PageText& entry : kPageTexts)
     {
-        WinSetWindowText(WinWindowFromID(page, entry.control), ResText(entry.text).Text());
+        WinSetWindowText(WinWindowFromID(page, entry.control), ResourceText(entry.text).Text());
     }
     if (mainWindow.hwnd != NULLHANDLE)
     {
-        WinSetWindowText(mainWindow.hwnd, ResText(1000).Text());
+        WinSetWindowText(mainWindow.hwnd, ResourceText(1000).Text());
     }
     if (Settings.AllDrvsOnInit != 0)
     {
@@ -310,7 +303,7 @@ void EntryChanged(HWND page)
     searchCriteria.startPath = ItemText(page, kPathEntry);
     const bool exists =
         searchCriteria.startPath.Length() > 0 && PathExists(searchCriteria.startPath);
-    ShowStatus(page, exists ? FileSystemName(searchCriteria.startPath) : ResText(kTextNoSuchPath));
+    ShowStatus(page, exists ? FileSystemName(searchCriteria.startPath) : ResourceText(kTextNoSuchPath));
     Enable(page, kAddButton, exists);
 }
 
@@ -762,7 +755,7 @@ void AddStartPath(HWND page)
     const String upper = text.ToUpper();
     if (Listed(page, String("+ ") + upper) || Listed(page, String("- ") + upper))
     {
-        ShowStatus(page, ResText(kTextAlreadyListed));
+        ShowStatus(page, ResourceText(kTextAlreadyListed));
     }
     else if (text.Length() > 0)
     {
@@ -778,7 +771,7 @@ void AddStartPath(HWND page)
         }
         else
         {
-            ShowStatus(page, ResText(kTextNoSuchPath));
+            ShowStatus(page, ResourceText(kTextNoSuchPath));
         }
     }
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(page, kPathEntry));
@@ -807,7 +800,7 @@ void ToggleAllStartPaths(HWND page)
         WinSendDlgItemMsg(page, kPathList, LM_SELECTITEM, MPFROMSHORT(index), MPFROMLONG(select));
     }
     WinSetWindowText(WinWindowFromID(page, kAllButton),
-                     ResText(select ? kTextNone : kTextAll).Text());
+                     ResourceText(select ? kTextNone : kTextAll).Text());
     selectAllNext = select ? 0 : 1;
 }
 
@@ -829,7 +822,7 @@ void AddAllDrives(HWND page)
         const String item = String("+ ") + root;
         if (Listed(page, item))
         {
-            ShowStatus(page, ResText(kTextAlreadyListed));
+            ShowStatus(page, ResourceText(kTextAlreadyListed));
         }
         else if (PathExists(root))
         {
@@ -837,7 +830,7 @@ void AddAllDrives(HWND page)
         }
         else
         {
-            ShowStatus(page, ResText(kTextNoSuchPath));
+            ShowStatus(page, ResourceText(kTextNoSuchPath));
         }
     }
 }
@@ -884,7 +877,7 @@ MRESULT SearchPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         break;
     case WM_GUIWINDOWLOADED:
-        ShowStatus(hwnd, ResText(kTextBanner));
+        ShowStatus(hwnd, ResourceText(kTextBanner));
         WinRestoreWindowPos(kProfileApp, kPositionKey, hwnd);
         InitPage(hwnd);
         Layout(hwnd);

@@ -42,13 +42,6 @@ constexpr ULONG kTextError = 1005;
 // already run; the thread takes its own reference under this lock.
 std::mutex searchThreadLock;
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 WindowDesc Notebook()
 {
     WindowDesc notebook;
@@ -146,7 +139,7 @@ void SetOwnPriority()
     }
     if (rc != NO_ERROR)
     {
-        SetPageStatus(kSearchPageIndex, ResText(kTextPriorityFailed));
+        SetPageStatus(kSearchPageIndex, ResourceText(kTextPriorityFailed));
     }
 }
 
@@ -175,7 +168,7 @@ void ShowCount()
 {
     const WindowDesc cnr = ResultsContainer();
     SetTextProperty(cnr, PROP_CNRTITLE,
-                    String::FromInt(filesFound.load()) + "  " + ResText(kTextFilesMatching));
+                    String::FromInt(filesFound.load()) + "  " + ResourceText(kTextFilesMatching));
     CnrInvalidateRecords(cnr, nullptr, 0, 0);
 }
 
@@ -238,12 +231,12 @@ void StartSearch(HWND page)
 {
     if (SHORT(SHORT1FROMMR(WinSendDlgItemMsg(page, kPathList, LM_QUERYITEMCOUNT, 0, 0))) <= 0)
     {
-        SetPageStatus(kSearchPageIndex, ResText(kTextNothingToDo));
+        SetPageStatus(kSearchPageIndex, ResourceText(kTextNothingToDo));
         return;
     }
     AwaitPreviousSearch(page);
     EmptyResults();
-    SetPageStatus(kSearchPageIndex, ResText(kTextSearching));
+    SetPageStatus(kSearchPageIndex, ResourceText(kTextSearching));
     const WindowDesc animation = Animation();
     SetProperty(animation, PROP_PB_INTERVAL, LONG(kAnimationInterval));
     SetProperty(animation, PROP_VISIBLE, 1);
@@ -259,7 +252,7 @@ void StartSearch(HWND page)
 
 void StopSearch(HWND page)
 {
-    SetPageStatus(kSearchPageIndex, ResText(kTextPleaseWait));
+    SetPageStatus(kSearchPageIndex, ResourceText(kTextPleaseWait));
     ReturnToIdle(page);
     cancelRequested = 1;
 }
@@ -298,7 +291,7 @@ void SearchThreadEnded(HWND page, MPARAM mp1, MPARAM mp2)
         {
             text = kTextError;
         }
-        SetPageStatus(kSearchPageIndex, text != 0 ? ResText(text) : String(""));
+        SetPageStatus(kSearchPageIndex, text != 0 ? ResourceText(text) : String(""));
     }
     if (filesFound.load() > 0)
     {

@@ -35,33 +35,26 @@ constexpr USHORT PROP_SPIN_LOWERLIMIT = 16;
 constexpr USHORT PROP_SPIN_UPPERLIMIT = 17;
 constexpr USHORT PROP_SPIN_VALUE = 19;
 
-String ResText(ULONG id)
-{
-    String text;
-    LoadResString(text, id, 0);
-    return text;
-}
-
 void ReadShort(ULONG key, SHORT& field)
 {
-    ProfileReadBlock(HINI_USERPROFILE, ResText(kApplicationNameText), ResText(key), &field,
+    ProfileReadBlock(HINI_USERPROFILE, ResourceText(kApplicationNameText), ResourceText(key), &field,
                      sizeof field, 1);
 }
 
 void ReadText(ULONG key, String& field)
 {
-    ProfileReadStrings(HINI_USERPROFILE, ResText(kApplicationNameText), ResText(key), &field, 1);
+    ProfileReadStrings(HINI_USERPROFILE, ResourceText(kApplicationNameText), ResourceText(key), &field, 1);
 }
 
 void WriteShort(ULONG key, const SHORT& field)
 {
-    ProfileWriteBlock(HINI_USERPROFILE, ResText(kApplicationNameText), ResText(key), &field,
+    ProfileWriteBlock(HINI_USERPROFILE, ResourceText(kApplicationNameText), ResourceText(key), &field,
                       sizeof field, 1);
 }
 
 void WriteText(ULONG key, const String& field)
 {
-    ProfileWriteStrings(HINI_USERPROFILE, ResText(kApplicationNameText), ResText(key), &field, 1);
+    ProfileWriteStrings(HINI_USERPROFILE, ResourceText(kApplicationNameText), ResourceText(key), &field, 1);
 }
 
 void SetSpin(USHORT id, LONG lower, LONG upper, LONG value)

@@ -190,3 +190,10 @@ void LoadResString(String& out, ULONG id, HMODULE module)
     WinLoadString(GetApplication()->AnchorBlock, module, id, kStringBufferSize, buffer);
     out = buffer;
 }
+
+String ResourceText(ULONG id)
+{
+    String text;
+    LoadResString(text, id, 0);
+    return text;
+}

@@ -49,3 +49,5 @@ void SetHelpLibrary(const char* name, HMODULE module);
 void ActivateHelp();
 
 void LoadResString(String& out, ULONG id, HMODULE module);
+// The text id of the executable's string table (empty when it has none).
+String ResourceText(ULONG id);
