@@ -128,11 +128,14 @@ String DirScanOpen(const String& searchSpec, FileAttributes mask, DirScan*& scan
 {
     scan = nullptr;
     const USHORT converted = SystemAttributes(mask);
+    // Directories alone: the system need not describe the files to drop them.
+    const ULONG asked =
+        converted == FILE_DIRECTORY ? MUST_HAVE_DIRECTORY | FILE_DIRECTORY : ULONG{converted};
     DosError(FERR_DISABLEHARDERR);
     FILEFINDBUF3 found{};
     HDIR handle = HDIR_CREATE;
     ULONG count = 1;
-    if (DosFindFirst(TextOf(searchSpec), &handle, converted, &found, sizeof found, &count,
+    if (DosFindFirst(TextOf(searchSpec), &handle, asked, &found, sizeof found, &count,
                      FIL_STANDARD) != NO_ERROR)
     {
         return String();

@@ -122,12 +122,13 @@ FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& 
 // wrapped, negative one.
 FileStatus FileSize(const String& path, LONG& size)
 {
-    crt::Stat status{};
-    if (crt::stat(TextOf(path), &status) != 0)
+    FILESTATUS3 status{};
+    if (QueryStatus(path, status) != NO_ERROR)
     {
         return FileNotFound;
     }
-    size = status.st_size > kLargestSize ? kLargestSize : static_cast<LONG>(status.st_size);
+    size = status.cbFile > static_cast<ULONG>(kLargestSize) ? kLargestSize
+                                                            : static_cast<LONG>(status.cbFile);
     return FileOk;
 }
 

@@ -312,14 +312,26 @@ std::optional<ULONG> ReadWord(const char* path, const char* name)
     return word;
 }
 
-std::optional<ULONG> ReadDosAttrib(const char* path, const FileFacts& facts)
+std::optional<ULONG> ReadWord(const FileAt& file, const char* name)
+{
+    std::string value;
+    if (GetXattr(file, name, value) != 0 || value.size() != sizeof(std::uint32_t))
+    {
+        return std::nullopt;
+    }
+    std::uint32_t word = 0;
+    std::memcpy(&word, value.data(), sizeof word);
+    return word;
+}
+
+std::optional<ULONG> ReadDosAttrib(const FileAt& file, const FileFacts& facts)
 {
     if (XattrsUnsupported(facts.mount))
     {
         return std::nullopt;
     }
     std::string value;
-    const int error = GetXattr(path, kDosAttribName, value);
+    const int error = GetXattr(file, kDosAttribName, value);
     if (error == ENOTSUP)
     {
         NoteXattrsUnsupported(facts.mount);
@@ -327,8 +339,47 @@ std::optional<ULONG> ReadDosAttrib(const char* path, const FileFacts& facts)
     return error == 0 ? DecodeDosAttrib(value) : std::nullopt;
 }
 
-std::optional<ULONG> ReadStored(const FileAt& file, const FileFacts& facts)
+// Through the list of the file's extended attributes: as costly as reading
+// user.DOSATTRIB when there are none, and the list is wanted anyway.
+std::optional<ULONG> ReadDosAttribListing(const FileAt& file, const FileFacts& facts,
+                                          std::optional<std::string>& names)
 {
+    if (XattrsUnsupported(facts.mount))
+    {
+        names.emplace();
+        return std::nullopt;
+    }
+    std::string list;
+    const int error = ListXattrs(file, list);
+    if (error == ENOTSUP)
+    {
+        NoteXattrsUnsupported(facts.mount);
+        names.emplace();
+        return std::nullopt;
+    }
+    if (error != 0)
+    {
+        return std::nullopt;
+    }
+    constexpr std::string_view kEntry{"user.DOSATTRIB\0", sizeof "user.DOSATTRIB"};
+    const bool has = list.compare(0, kEntry.size(), kEntry) == 0 ||
+                     list.find(std::string(1, '\0').append(kEntry)) != std::string::npos;
+    names = std::move(list);
+    if (!has)
+    {
+        return std::nullopt;
+    }
+    std::string value;
+    return GetXattr(file, kDosAttribName, value) == 0 ? DecodeDosAttrib(value) : std::nullopt;
+}
+
+std::optional<ULONG> ReadStored(const FileAt& file, const FileFacts& facts,
+                                std::optional<std::string>* xattrNames)
+{
+    if (xattrNames != nullptr && !IsSymbolicLink(facts) && StoreOf(file, facts) == Store::DosAttrib)
+    {
+        return ReadDosAttribListing(file, facts, *xattrNames);
+    }
     if (IsSymbolicLink(facts))
     {
         return std::nullopt;
@@ -338,11 +389,11 @@ std::optional<ULONG> ReadStored(const FileAt& file, const FileFacts& facts)
     case Store::FatByte:
         return ReadFatByte(file);
     case Store::NtfsWord:
-        return ReadWord(file.path, kNtfsAttribName);
+        return ReadWord(file, kNtfsAttribName);
     case Store::CifsWord:
-        return ReadWord(file.path, kCifsAttribName);
+        return ReadWord(file, kCifsAttribName);
     case Store::DosAttrib:
-        return ReadDosAttrib(file.path, facts);
+        return ReadDosAttrib(file, facts);
     }
     return std::nullopt;
 }
@@ -500,7 +551,8 @@ std::string EncodeDosAttrib(std::string_view existing, ULONG attributes)
     return value;
 }
 
-ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts)
+ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts,
+                      std::optional<std::string>* xattrNames)
 {
     ULONG attributes = 0;
     if (IsDirectory(facts))
@@ -519,7 +571,7 @@ ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts
     {
         return attributes | FILE_SYSTEM;
     }
-    if (const std::optional<ULONG> stored = ReadStored(file, facts))
+    if (const std::optional<ULONG> stored = ReadStored(file, facts, xattrNames))
     {
         attributes |= *stored & kStoredBits;
     }

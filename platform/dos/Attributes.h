@@ -36,7 +36,11 @@ std::string EncodeDosAttrib(std::string_view existing, ULONG attributes);
 std::uint32_t MergeAttributeWord(std::uint32_t old, ULONG attributes);
 
 // name is the entry's own name ("." and ".." for those entries).
-ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts);
+// Where the attributes are read from the list of the file's extended
+// attributes, xattrNames (when given) gets that list (none when there is
+// none to have); otherwise it is left alone.
+ULONG QueryAttributes(const FileAt& file, std::string_view name, const FileFacts& facts,
+                      std::optional<std::string>* xattrNames = nullptr);
 
 // Sets ReadOnly, Hidden, System and Archive as attributes has them (other
 // bits are ignored). What can be applied is applied; the result is the first

@@ -1,5 +1,6 @@
 // DosDelete.
 #include "dos/FileErrors.h"
+#include "dos/ListedFacts.h"
 #include "dos/PathFacts.h"
 #include "platform/dos.h"
 
@@ -32,5 +33,7 @@ APIRET Delete(PCSZ fileName)
 
 APIRET DosDelete(PCSZ fileName)
 {
-    return dosfs::Guarded([&] { return Delete(fileName); });
+    const APIRET rc = dosfs::Guarded([&] { return Delete(fileName); });
+    dosfs::NoteFilesChanged();
+    return rc;
 }

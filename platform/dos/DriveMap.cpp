@@ -23,6 +23,7 @@
 #include "dos/Namespace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +141,7 @@ struct DriveMap
     std::mutex mutex;
     bool loaded = false;
     std::vector<Drive> drives;
+    std::atomic<std::uint64_t> generation{0};
 };
 
 DriveMap& TheMap()
@@ -248,6 +250,12 @@ void ReloadDrives()
     std::lock_guard lock(map.mutex);
     map.drives = std::move(drives);
     map.loaded = true;
+    ++map.generation;
+}
+
+std::uint64_t DrivesGeneration()
+{
+    return TheMap().generation.load();
 }
 
 const Drive* FindDrive(char letter)

@@ -169,7 +169,7 @@ APIRET ReadEa(const FileAt& file, const FileFacts& facts, std::string_view name,
     {
         return NO_ERROR;
     }
-    const int error = GetXattr(file.path, XattrName(name).c_str(), value);
+    const int error = GetXattr(file, XattrName(name).c_str(), value);
     if (error == ENODATA || error == ENOTSUP)
     {
         if (error == ENOTSUP)
@@ -294,7 +294,7 @@ APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList)
         return NO_ERROR;
     }
     std::string names;
-    const int error = ListXattrs(file.path, names);
+    const int error = ListXattrs(file, names);
     if (error == ENOTSUP)
     {
         NoteXattrsUnsupported(facts.mount);
@@ -304,6 +304,12 @@ APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList)
     {
         return ErrorFromErrno(error);
     }
+    return EaListSizeOfNames(file, names, cbList);
+}
+
+APIRET EaListSizeOfNames(const FileAt& file, const std::string& names, ULONG& cbList)
+{
+    cbList = kListHeader;
     std::size_t total = kListHeader;
     for (std::size_t start = 0; start < names.size();)
     {
@@ -316,7 +322,7 @@ APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList)
         {
             continue;
         }
-        const ssize_t size = lgetxattr(file.path, name.c_str(), nullptr, 0);
+        const ssize_t size = XattrSize(file, name.c_str());
         if (size < 0)
         {
             if (errno == ENODATA)

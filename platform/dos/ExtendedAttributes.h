@@ -36,6 +36,8 @@ bool IsPrivateXattr(std::string_view xattrName);
 // its FEA2 (8 bytes, the name, its zero byte and the value) rounded up to a
 // multiple of 4. 4 where the file system keeps no extended attributes.
 APIRET EaListSize(const FileAt& file, const FileFacts& facts, ULONG& cbList);
+// The same from the file's extended-attribute names as ListXattrs gave them.
+APIRET EaListSizeOfNames(const FileAt& file, const std::string& names, ULONG& cbList);
 
 // Sets the EAs of the list, an empty value removing one. The list is checked
 // in full before anything is written.

@@ -63,6 +63,7 @@ int ReadFacts(int at, const char* path, FileFacts& facts)
     facts.size = info.stx_size;
     facts.allocated = info.stx_blocks * 512;
     facts.written = ToTimespec(info.stx_mtime);
+    facts.changed = ToTimespec(info.stx_ctime);
     facts.accessed = ToTimespec(info.stx_atime);
     // A birth time of the epoch itself is what a file system without one reports.
     const bool born = (info.stx_mask & STATX_BTIME) != 0 &&

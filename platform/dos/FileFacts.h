@@ -33,6 +33,7 @@ struct FileFacts
     std::uint64_t size = 0;
     std::uint64_t allocated = 0;
     timespec written{};
+    timespec changed{}; // the inode's: any write, rename, mode or extended-attribute change
     timespec accessed{};
     timespec created{}; // the last write when the file system keeps no birth time
     MountKey mount;

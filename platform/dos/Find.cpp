@@ -1,27 +1,38 @@
 // DosFindFirst, DosFindNext, DosFindClose.
 //
-// A search holds one open directory stream and reads it as the caller asks
-// for entries, so a directory of any size takes the same memory, and reaches
-// the entries through the stream's descriptor, however deep the directory.
+// A search holds its directory open and reads it as the caller asks for
+// entries, and reaches the entries through its descriptor, however deep the
+// directory. The names of a directory of up to 65536 entries are kept for the
+// thread's next search of the same, unchanged directory; a larger one takes
+// the same memory whatever its size.
 // "." and ".." come first (not in a drive's root, which has none); the others
 // come in the order of the file system.
 #include "dos/Attributes.h"
+#include "dos/ExtendedAttributes.h"
 #include "dos/FileErrors.h"
 #include "dos/FileFacts.h"
+#include "dos/ListedFacts.h"
+#include "dos/ListingCache.h"
 #include "dos/Namespace.h"
 #include "dos/PathFacts.h"
 #include "dos/Wildcards.h"
 #include "platform/dos.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -37,8 +48,10 @@ constexpr std::size_t kEntryFixed = offsetof(FILEFINDBUF3, achName);
 struct Entry
 {
     std::string name; // DOS form
+    std::string nativeName;
     FileFacts facts;
     ULONG attributes = 0;
+    std::optional<std::string> xattrNames; // when the attributes came with them
 };
 
 // What an entry's attributes must and may be. Hidden, system and directory
@@ -62,17 +75,133 @@ AttributeFilter MakeFilter(ULONG attribute)
     return filter;
 }
 
+struct ListedName
+{
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// A directory's names in the order of the file system, and the directory's
+// device, inode, change and modification times when they were read: a
+// finder reads each directory three times in a row.
+struct Listing
+{
+    dosfs::MountKey mount;
+    std::uint64_t inode = 0;
+    timespec changed{};
+    timespec modified{};
+    std::vector<ListedName> names;
+
+    bool IsOf(const FileFacts& directory) const
+    {
+        return mount == directory.mount && inode == directory.inode &&
+               changed.tv_sec == directory.changed.tv_sec &&
+               changed.tv_nsec == directory.changed.tv_nsec &&
+               modified.tv_sec == directory.written.tv_sec &&
+               modified.tv_nsec == directory.written.tv_nsec;
+    }
+};
+
+// Larger directories are read from the kernel every time.
+constexpr std::size_t kMaxListedNames = 65536;
+
+// The listing of the directory this thread read to its end last, when it had
+// settled (as ListingCache's listings must have).
+thread_local std::shared_ptr<const Listing> lastListing;
+
+// The entries of an open directory: the thread's last listing while the
+// directory is unchanged since, else read in blocks straight from the
+// kernel (a stream of the C library costs three more system calls to open).
+class DirectoryEntries
+{
+public:
+    DirectoryEntries(int fd, const FileFacts& directory) : fd_(fd)
+    {
+        if (lastListing && lastListing->IsOf(directory))
+        {
+            kept_ = lastListing;
+            return;
+        }
+        block_.reset(new std::uint64_t[kBlockWords]);
+        const std::time_t latest = std::max(directory.changed.tv_sec, directory.written.tv_sec);
+        if (std::time(nullptr) - latest >= dosfs::SettleSeconds())
+        {
+            recording_ = std::make_shared<Listing>();
+            recording_->mount = directory.mount;
+            recording_->inode = directory.inode;
+            recording_->changed = directory.changed;
+            recording_->modified = directory.written;
+        }
+    }
+    ~DirectoryEntries() { close(fd_); }
+    DirectoryEntries(const DirectoryEntries&) = delete;
+    DirectoryEntries& operator=(const DirectoryEntries&) = delete;
+
+    int Descriptor() const { return fd_; }
+
+    // The next entry; null at the end or on an error.
+    const ListedName* Next()
+    {
+        if (kept_)
+        {
+            return at_ < kept_->names.size() ? &kept_->names[at_++] : nullptr;
+        }
+        if (at_ >= filled_)
+        {
+            const ssize_t read = getdents64(fd_, block_.get(), kBlockWords * sizeof(std::uint64_t));
+            if (read <= 0)
+            {
+                if (read == 0 && recording_)
+                {
+                    lastListing = std::move(recording_);
+                }
+                recording_.reset();
+                return nullptr;
+            }
+            filled_ = static_cast<std::size_t>(read);
+            at_ = 0;
+        }
+        const auto* entry =
+            reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(block_.get()) + at_);
+        at_ += entry->d_reclen;
+        current_.name = entry->d_name;
+        current_.type = entry->d_type;
+        if (recording_)
+        {
+            if (recording_->names.size() < kMaxListedNames)
+            {
+                recording_->names.push_back(current_);
+            }
+            else
+            {
+                recording_.reset();
+            }
+        }
+        return &current_;
+    }
+
+private:
+    static constexpr std::size_t kBlockWords = 4096; // 32 KiB
+    int fd_;
+    std::shared_ptr<const Listing> kept_;
+    std::shared_ptr<Listing> recording_;
+    std::unique_ptr<std::uint64_t[]> block_;
+    std::size_t filled_ = 0;
+    std::size_t at_ = 0;
+    ListedName current_;
+};
+
 class Search
 {
 public:
-    Search(DIR* dir, std::string directory, FileFacts facts, dosfs::NamePattern pattern,
-           AttributeFilter filter, bool atRoot)
-        : dir_(dir), directory_(std::move(directory)),
-          throughDescriptor_("/proc/self/fd/" + std::to_string(dirfd(dir))), facts_(facts),
+    Search(int dir, std::string directory, std::string dosDirectory, FileFacts facts,
+           dosfs::NamePattern pattern, AttributeFilter filter, bool atRoot)
+        : dir_(dir, facts), directory_(std::move(directory)),
+          dosDirectory_(std::move(dosDirectory)), drives_(dosfs::DrivesGeneration()),
+          throughDescriptor_("/proc/self/fd/" + std::to_string(dir)), facts_(facts),
           pattern_(std::move(pattern)), filter_(filter), dots_(atRoot ? 2 : 0)
     {
     }
-    ~Search() { closedir(dir_); }
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
@@ -83,17 +212,29 @@ public:
     // An entry that did not fit the caller's buffer comes first next time.
     void PutBack(Entry entry) { pending_ = std::move(entry); }
 
+    int Descriptor() const { return dir_.Descriptor(); }
+    // The directory as the caller spelt it, when that was an absolute DOS
+    // path under the drive map of now; else empty.
+    const std::string& DosDirectory() const { return dosDirectory_; }
+    bool SameDrives() const { return drives_ == dosfs::DrivesGeneration(); }
+    std::string PathOf(std::string_view nativeName) const;
+
 private:
     std::optional<Entry> NextDot();
     std::optional<Entry> NextListed();
+    bool Excludes(unsigned char type) const;
     std::optional<Entry> Describe(const char* nativeName, std::string dosName);
-    ULONG AttributesOf(const char* nativeName, std::string_view dosName,
-                       const FileFacts& facts) const;
-    std::string PathOf(std::string_view nativeName) const;
+    ULONG AttributesOf(const char* nativeName, std::string_view dosName, const FileFacts& facts,
+                       std::optional<std::string>* xattrNames = nullptr) const;
+    ULONG AttributesThroughMemo(const char* nativeName, std::string_view dosName,
+                                const FileFacts& facts,
+                                std::optional<std::string>* xattrNames = nullptr) const;
 
     std::mutex mutex_;
-    DIR* dir_;
+    DirectoryEntries dir_;
     std::string directory_;
+    std::string dosDirectory_;
+    std::uint64_t drives_;
     std::string throughDescriptor_; // the directory as a path that always fits
     FileFacts facts_;
     dosfs::NamePattern pattern_;
@@ -120,27 +261,101 @@ std::string Search::PathOf(std::string_view nativeName) const
     return dosfs::FitsPathMax(path) ? path : JoinNative(throughDescriptor_, nativeName);
 }
 
-ULONG Search::AttributesOf(const char* nativeName, std::string_view dosName,
-                           const FileFacts& facts) const
+ULONG Search::AttributesOf(const char* nativeName, std::string_view dosName, const FileFacts& facts,
+                           std::optional<std::string>* xattrNames) const
 {
     const std::string path = PathOf(nativeName);
-    return dosfs::QueryAttributes({dirfd(dir_), nativeName, path.c_str()}, dosName, facts);
+    return dosfs::QueryAttributes({Descriptor(), nativeName, path.c_str()}, dosName, facts,
+                                  xattrNames);
+}
+
+// The attributes this thread has read lately, by file: a finder reads a
+// directory more than once (its normal files, its hidden and system ones,
+// its subdirectories), and meets a directory again as "." and "..". Used
+// again while the file is the same inode with the same mode and change time
+// and has the same kind of name (a dot-name is hidden), and kept only once
+// that time has settled, so that no change within one tick of a coarse clock
+// is missed.
+struct KeptAttributes
+{
+    mode_t mode = 0;
+    bool dotName = false;
+    timespec changed{};
+    ULONG attributes = 0;
+};
+
+struct FileKey
+{
+    dosfs::MountKey mount;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileKey&) const = default;
+};
+
+struct FileKeyHash
+{
+    std::size_t operator()(const FileKey& key) const
+    {
+        return std::hash<std::uint64_t>()(key.inode * 31 + key.mount.device) ^ key.mount.mount;
+    }
+};
+
+// Beyond this many files the memo starts afresh: a walk needs a directory's worth.
+constexpr std::size_t kMaxKeptAttributes = 16384;
+
+thread_local std::unordered_map<FileKey, KeptAttributes, FileKeyHash> keptAttributes;
+
+bool HasSettled(const FileFacts& facts)
+{
+    const std::time_t latest = std::max(facts.changed.tv_sec, facts.written.tv_sec);
+    return std::time(nullptr) - latest >= dosfs::SettleSeconds();
+}
+
+ULONG Search::AttributesThroughMemo(const char* nativeName, std::string_view dosName,
+                                    const FileFacts& facts,
+                                    std::optional<std::string>* xattrNames) const
+{
+    const FileKey key{facts.mount, facts.inode};
+    const bool dotName = dosfs::IsDotName(dosName);
+    const auto found = keptAttributes.find(key);
+    if (found != keptAttributes.end() && found->second.mode == facts.mode &&
+        found->second.dotName == dotName && found->second.changed.tv_sec == facts.changed.tv_sec &&
+        found->second.changed.tv_nsec == facts.changed.tv_nsec)
+    {
+        return found->second.attributes;
+    }
+    const ULONG attributes = AttributesOf(nativeName, dosName, facts, xattrNames);
+    if (HasSettled(facts))
+    {
+        if (keptAttributes.size() >= kMaxKeptAttributes)
+        {
+            keptAttributes.clear();
+        }
+        keptAttributes.insert_or_assign(
+            key, KeptAttributes{facts.mode, dotName, facts.changed, attributes});
+    }
+    return attributes;
 }
 
 std::optional<Entry> Search::Describe(const char* nativeName, std::string dosName)
 {
     Entry entry;
-    if (dosfs::ReadFacts(dirfd(dir_), nativeName, entry.facts) != 0)
+    if (dosfs::ReadFacts(Descriptor(), nativeName, entry.facts) != 0)
     {
         return std::nullopt; // gone since it was listed
     }
-    entry.attributes = AttributesOf(nativeName, dosName, entry.facts);
+    entry.attributes = AttributesThroughMemo(nativeName, dosName, entry.facts, &entry.xattrNames);
     entry.name = std::move(dosName);
+    entry.nativeName = nativeName;
     return entry;
 }
 
 std::optional<Entry> Search::NextDot()
 {
+    if ((filter_.mayHave & FILE_DIRECTORY) == 0)
+    {
+        dots_ = 2; // directories both
+    }
     while (dots_ < 2)
     {
         const bool self = dots_++ == 0;
@@ -150,11 +365,15 @@ std::optional<Entry> Search::NextDot()
             continue;
         }
         Entry entry;
-        if (dosfs::ReadFacts(dirfd(dir_), self ? "" : "..", entry.facts) != 0)
+        if (self)
+        {
+            entry.facts = facts_; // read as the search was opened
+        }
+        else if (dosfs::ReadFacts(Descriptor(), "..", entry.facts) != 0)
         {
             continue;
         }
-        entry.attributes = AttributesOf(name, name, entry.facts);
+        entry.attributes = AttributesThroughMemo(name, name, entry.facts);
         entry.name = name;
         if (filter_.Admits(entry.attributes))
         {
@@ -164,12 +383,25 @@ std::optional<Entry> Search::NextDot()
     return std::nullopt;
 }
 
+// A listed type that the filter cannot admit: no need to look at the entry.
+// A link is never a directory here, since none is followed.
+bool Search::Excludes(unsigned char type) const
+{
+    if (type == DT_UNKNOWN)
+    {
+        return false;
+    }
+    const bool directory = type == DT_DIR;
+    return directory ? (filter_.mayHave & FILE_DIRECTORY) == 0
+                     : (filter_.mustHave & FILE_DIRECTORY) != 0;
+}
+
 std::optional<Entry> Search::NextListed()
 {
-    while (const dirent* listed = readdir(dir_))
+    while (const ListedName* listed = dir_.Next())
     {
-        const std::string_view nativeName = listed->d_name;
-        if (nativeName == "." || nativeName == "..")
+        const std::string_view nativeName = listed->name;
+        if (nativeName == "." || nativeName == ".." || Excludes(listed->type))
         {
             continue;
         }
@@ -178,7 +410,7 @@ std::optional<Entry> Search::NextListed()
         {
             continue;
         }
-        std::optional<Entry> entry = Describe(listed->d_name, std::move(dosName));
+        std::optional<Entry> entry = Describe(listed->name.c_str(), std::move(dosName));
         if (!entry ||
             (dosfs::IsDirectory(entry->facts) && dosfs::IsOtherMount(entry->facts, facts_)))
         {
@@ -273,6 +505,71 @@ SearchTable& Searches()
     return table;
 }
 
+// ---- what the thread was given last -------------------------------------------
+
+std::atomic<std::uint64_t> filesChanged{0};
+
+struct Listed
+{
+    std::string path; // the search's DOS directory and the entry's DOS name
+    std::string nativeName;
+    std::weak_ptr<Search> search;
+    std::uint64_t changes = 0; // filesChanged when it was listed
+    FileFacts facts;
+    FILESTATUS3 status{};
+    std::optional<std::string> xattrNames;
+    std::optional<ULONG> eaList;
+};
+
+thread_local std::vector<Listed> lastListed;
+
+void KeepListed(const std::shared_ptr<Search>& search, const Entry& entry,
+                const FILEFINDBUF3& fixed)
+{
+    if (search->DosDirectory().empty())
+    {
+        return;
+    }
+    Listed& listed = lastListed.emplace_back();
+    listed.path = search->DosDirectory() + entry.name;
+    listed.nativeName = entry.nativeName;
+    listed.search = search;
+    listed.changes = filesChanged.load();
+    listed.facts = entry.facts;
+    listed.xattrNames = entry.xattrNames;
+    listed.status.fdateCreation = fixed.fdateCreation;
+    listed.status.ftimeCreation = fixed.ftimeCreation;
+    listed.status.fdateLastAccess = fixed.fdateLastAccess;
+    listed.status.ftimeLastAccess = fixed.ftimeLastAccess;
+    listed.status.fdateLastWrite = fixed.fdateLastWrite;
+    listed.status.ftimeLastWrite = fixed.ftimeLastWrite;
+    listed.status.cbFile = fixed.cbFile;
+    listed.status.cbFileAlloc = fixed.cbFileAlloc;
+    listed.status.attrFile = fixed.attrFile;
+}
+
+Listed* Recall(const char* path, std::shared_ptr<Search>& search)
+{
+    if (path == nullptr)
+    {
+        return nullptr;
+    }
+    for (Listed& listed : lastListed)
+    {
+        if (listed.path != path)
+        {
+            continue;
+        }
+        search = listed.search.lock();
+        if (!search || !search->SameDrives() || listed.changes != filesChanged.load())
+        {
+            return nullptr;
+        }
+        return &listed;
+    }
+    return nullptr;
+}
+
 // ---- the entries in the caller's buffer --------------------------------------
 
 std::size_t EntrySize(const Entry& entry)
@@ -285,9 +582,9 @@ std::size_t AlignUp4(std::size_t offset)
     return (offset + 3) / 4 * 4;
 }
 
-void WriteEntry(const Entry& entry, unsigned char* at)
+void WriteEntry(const Entry& entry, unsigned char* at, FILEFINDBUF3& fixed)
 {
-    FILEFINDBUF3 fixed{};
+    fixed = FILEFINDBUF3{};
     dosfs::FillStatus(entry.facts, entry.attributes, fixed);
     fixed.oNextEntryOffset = 0;
     fixed.cchName = static_cast<ULONG>(entry.name.size());
@@ -301,8 +598,11 @@ void SetNextOffset(unsigned char* at, ULONG offset)
 }
 
 // As many entries as are asked for and fit, chained by oNextEntryOffset.
-APIRET Fill(Search& search, unsigned char* buffer, ULONG cbBuf, ULONG wanted, ULONG& found)
+APIRET Fill(const std::shared_ptr<Search>& kept, unsigned char* buffer, ULONG cbBuf, ULONG wanted,
+            ULONG& found)
 {
+    Search& search = *kept;
+    lastListed.clear();
     found = 0;
     std::size_t offset = 0;
     std::size_t previous = 0;
@@ -328,7 +628,9 @@ APIRET Fill(Search& search, unsigned char* buffer, ULONG cbBuf, ULONG wanted, UL
         {
             SetNextOffset(buffer + previous, static_cast<ULONG>(offset - previous));
         }
-        WriteEntry(*entry, buffer + offset);
+        FILEFINDBUF3 fixed{};
+        WriteEntry(*entry, buffer + offset, fixed);
+        KeepListed(kept, *entry, fixed);
         previous = offset;
         offset = AlignUp4(offset + size);
         ++found;
@@ -369,29 +671,43 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
     {
         return ERROR_PATH_NOT_FOUND; // "X:\DIR\" names no entry to look for
     }
-    dosfs::NativeRef native;
-    APIRET rc = dosfs::ToNativeRef(directory, dosfs::Resolve::Existing, native);
-    if (rc != NO_ERROR)
+    // A directory spelt exactly (as every one that a walk has listed is) is
+    // opened at once; any other goes through the resolver.
+    std::string nativeDirectory;
+    int dir = -1;
+    if (dosfs::ExactNative(directory, nativeDirectory) && dosfs::FitsPathMax(nativeDirectory))
     {
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+        dir = dosfs::OpenAt(AT_FDCWD, nativeDirectory.c_str(), O_RDONLY | O_DIRECTORY);
     }
-    DIR* dir = dosfs::OpenDirectoryAt(native.Dir(), native.Name());
-    if (dir == nullptr)
+    if (dir < 0)
+    {
+        dosfs::NativeRef native;
+        const APIRET rc = dosfs::ToNativeRef(directory, dosfs::Resolve::Existing, native);
+        if (rc != NO_ERROR)
+        {
+            return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+        }
+        nativeDirectory = native.Full();
+        dir = dosfs::OpenAt(native.Dir(), native.Name(), O_RDONLY | O_DIRECTORY);
+    }
+    if (dir < 0)
     {
         const int error = errno;
         return error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                                    : dosfs::ErrorFromErrno(error);
     }
     FileFacts facts;
-    const int error = dosfs::ReadFacts(dirfd(dir), "", facts);
+    const int error = dosfs::ReadFacts(dir, "", facts);
     if (error != 0)
     {
-        closedir(dir);
+        close(dir);
         return dosfs::ErrorFromErrno(error);
     }
-    const bool atRoot = dosfs::IsDriveRoot(native.Full());
-    search = std::make_shared<Search>(dir, native.Full(), facts, dosfs::MakePattern(pattern),
-                                      MakeFilter(attribute), atRoot);
+    const bool atRoot = dosfs::IsDriveRoot(nativeDirectory);
+    const bool absolute = directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2]);
+    search =
+        std::make_shared<Search>(dir, nativeDirectory, absolute ? directory : std::string(), facts,
+                                 dosfs::MakePattern(pattern), MakeFilter(attribute), atRoot);
     return NO_ERROR;
 }
 
@@ -429,7 +745,7 @@ APIRET FindFirst(PCSZ fileSpec, PHDIR phdir, ULONG attribute, PVOID findBuf, ULO
         return rc;
     }
     ULONG found = 0;
-    rc = Fill(*search, static_cast<unsigned char*>(findBuf), cbBuf, wanted, found);
+    rc = Fill(search, static_cast<unsigned char*>(findBuf), cbBuf, wanted, found);
     if (rc != NO_ERROR)
     {
         return rc;
@@ -463,7 +779,7 @@ APIRET FindNext(HDIR hdir, PVOID findBuf, ULONG cbBuf, PULONG pcFileNames)
     }
     std::lock_guard lock(search->Mutex());
     ULONG found = 0;
-    const APIRET rc = Fill(*search, static_cast<unsigned char*>(findBuf), cbBuf, wanted, found);
+    const APIRET rc = Fill(search, static_cast<unsigned char*>(findBuf), cbBuf, wanted, found);
     *pcFileNames = found;
     return rc;
 }
@@ -488,3 +804,52 @@ APIRET DosFindClose(HDIR hdir)
     return dosfs::Guarded([&]
                           { return Searches().Remove(hdir) ? NO_ERROR : ERROR_INVALID_HANDLE; });
 }
+
+namespace dosfs
+{
+
+bool RecallListed(const char* path, ListedFile& file)
+{
+    std::shared_ptr<Search> search;
+    const Listed* listed = Recall(path, search);
+    if (listed == nullptr)
+    {
+        return false;
+    }
+    file.status = listed->status;
+    return true;
+}
+
+bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRET& rc)
+{
+    std::shared_ptr<Search> search;
+    Listed* listed = Recall(path, search);
+    if (listed == nullptr)
+    {
+        return false;
+    }
+    file.status = listed->status;
+    rc = NO_ERROR;
+    if (!listed->eaList)
+    {
+        const std::string through = search->PathOf(listed->nativeName);
+        ULONG size = 0;
+        const FileAt at{search->Descriptor(), listed->nativeName.c_str(), through.c_str()};
+        rc = listed->xattrNames ? EaListSizeOfNames(at, *listed->xattrNames, size)
+                                : EaListSize(at, listed->facts, size);
+        if (rc != NO_ERROR)
+        {
+            return true;
+        }
+        listed->eaList = size;
+    }
+    cbList = *listed->eaList;
+    return true;
+}
+
+void NoteFilesChanged()
+{
+    ++filesChanged;
+}
+
+} // namespace dosfs

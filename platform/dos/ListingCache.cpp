@@ -215,4 +215,9 @@ void SetSettleSeconds(std::time_t seconds)
     settleSeconds.store(seconds);
 }
 
+std::time_t SettleSeconds()
+{
+    return settleSeconds.load();
+}
+
 } // namespace dosfs

@@ -30,5 +30,6 @@ Lookup FindName(const NativeRef& directory, const std::string& name, std::string
 // change within one tick of a coarse file-system clock is never missed).
 std::size_t DirectoryScans();
 void SetSettleSeconds(std::time_t seconds);
+std::time_t SettleSeconds();
 
 } // namespace dosfs

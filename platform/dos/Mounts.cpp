@@ -173,7 +173,7 @@ std::vector<MountEntry> ReadMountTable()
         mount.fsRoot = Text(mnt_fs_get_root(fs));
         if (mount.fsRoot.empty())
         {
-            mount.fsRoot = "/";
+            mount.fsRoot.push_back('/');
         }
         mount.device = mnt_fs_get_devno(fs);
         if (!mount.target.empty())

@@ -4,6 +4,7 @@
 #include "dos/CaseFold.h"
 #include "dos/FileErrors.h"
 #include "dos/FileFacts.h"
+#include "dos/ListedFacts.h"
 #include "dos/Namespace.h"
 #include "platform/dos.h"
 
@@ -139,6 +140,7 @@ APIRET MovePath(std::string_view from, std::string_view to, int& error)
         return ERROR_ACCESS_DENIED;
     }
     error = RenameWithoutReplacing(source, sourceFacts, target);
+    NoteFilesChanged();
     if (error == EEXIST)
     {
         return ERROR_ACCESS_DENIED;

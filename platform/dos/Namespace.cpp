@@ -446,6 +446,27 @@ APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native)
     return ResolveFrom(drive->root, names, mode, native);
 }
 
+bool ExactNative(std::string_view dosPath, std::string& native)
+{
+    if (dosPath.size() < 3 || dosPath[1] != ':' || !IsSeparator(dosPath[2]) ||
+        std::isalpha(static_cast<unsigned char>(dosPath[0])) == 0)
+    {
+        return false;
+    }
+    const Drive* drive = FindDrive(dosPath[0]);
+    std::vector<std::string> names;
+    if (drive == nullptr || !AppendDosNames(dosPath.substr(2), names))
+    {
+        return false;
+    }
+    for (std::string& name : names)
+    {
+        name = DosNameToNative(name);
+    }
+    native = JoinNative(drive->root, names, 0);
+    return true;
+}
+
 APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native)
 {
     NativeRef ref;

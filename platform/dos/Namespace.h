@@ -7,6 +7,7 @@
 #include "dos/NativeRef.h"
 #include "platform/types.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ struct Drive
 // is one, else from the mount table; Reload reads them again.
 const std::vector<Drive>& Drives();
 void ReloadDrives();
+// Counts the reloads: what was learnt of a DOS path holds while it is the same.
+std::uint64_t DrivesGeneration();
 const Drive* FindDrive(char letter); // case-insensitive; null when not mapped
 
 // The drive whose root holds the native path (the longest root that does).
@@ -48,6 +51,11 @@ enum class Resolve
 // missing directory, ERROR_FILE_NOT_FOUND for a missing last component,
 // ERROR_INVALID_NAME for a name a DOS path cannot hold.
 APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native);
+
+// An absolute DOS path ("X:\..." or "X:/...") as the native path its names
+// spell exactly, "." and ".." applied, without looking at the file system:
+// what ToNative gives whenever that path exists. False for any other path.
+bool ExactNative(std::string_view dosPath, std::string& native);
 
 // The same, ready for the *at system calls whatever the length of the path;
 // a path that fits PATH_MAX opens nothing. The file calls use this one.

@@ -3,11 +3,13 @@
 #include "dos/ExtendedAttributes.h"
 #include "dos/FileErrors.h"
 #include "dos/FileFacts.h"
+#include "dos/ListedFacts.h"
 #include "dos/Namespace.h"
 #include "dos/PathFacts.h"
 #include "platform/dos.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,13 +33,19 @@ APIRET QueryStandard(PCSZ path, PVOID buffer, ULONG size)
     {
         return ERROR_BUFFER_OVERFLOW;
     }
+    dosfs::ListedFile listed;
+    if (dosfs::RecallListed(path, listed))
+    {
+        std::memcpy(buffer, &listed.status, sizeof listed.status);
+        return NO_ERROR;
+    }
+    FILESTATUS3 status{};
     ResolvedFile file;
     const APIRET rc = dosfs::ResolveFile(path, file);
     if (rc != NO_ERROR)
     {
         return rc;
     }
-    FILESTATUS3 status{};
     dosfs::FillStatus(file.facts, AttributesOf(file), status);
     std::memcpy(buffer, &status, sizeof status);
     return NO_ERROR;
@@ -49,13 +57,26 @@ APIRET QueryEaSize(PCSZ path, PVOID buffer, ULONG size)
     {
         return ERROR_BUFFER_OVERFLOW;
     }
+    FILESTATUS4 status{};
+    dosfs::ListedFile listed;
+    APIRET rc = NO_ERROR;
+    if (dosfs::RecallListedEaSize(path, listed, status.cbList, rc))
+    {
+        if (rc == NO_ERROR)
+        {
+            // The same fields in the same order, then cbList.
+            static_assert(offsetof(FILESTATUS4, cbList) == sizeof(FILESTATUS3));
+            std::memcpy(&status, &listed.status, sizeof listed.status);
+            std::memcpy(buffer, &status, sizeof status);
+        }
+        return rc;
+    }
     ResolvedFile file;
-    APIRET rc = dosfs::ResolveFile(path, file);
+    rc = dosfs::ResolveFile(path, file);
     if (rc != NO_ERROR)
     {
         return rc;
     }
-    FILESTATUS4 status{};
     rc = dosfs::EaListSize(file.native.At(), file.facts, status.cbList);
     if (rc != NO_ERROR)
     {
@@ -249,6 +270,8 @@ APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuf, ULONG cbI
 
 APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuf, ULONG cbInfoBuf, ULONG options)
 {
-    return dosfs::Guarded(
+    const APIRET rc = dosfs::Guarded(
         [&] { return SetPathInfo(pathName, infoLevel, infoBuf, cbInfoBuf, options); });
+    dosfs::NoteFilesChanged();
+    return rc;
 }

@@ -1,0 +1,35 @@
+// What a directory search has just learnt of the entry it gave a thread, for
+// that thread's queries of the same file right after: a finder lists a name,
+// then asks for its dates, size, attributes and EA size one call at a time.
+//
+// Only the entries of the thread's last DosFindFirst or DosFindNext are kept,
+// only while their search is open, for the DOS path spelt exactly as the
+// search's directory and the entry's name (an absolute path), and only until
+// the platform changes a file (NoteFilesChanged) or the drive map. They are
+// what the search read of the file a moment before, as a query just then
+// would have answered; a new search reads everything afresh.
+#pragma once
+
+#include "platform/dos.h"
+
+namespace dosfs
+{
+
+// As the entry was listed.
+struct ListedFile
+{
+    FILESTATUS3 status{};
+};
+
+// True when path names such an entry; false sends the caller the ordinary way.
+bool RecallListed(const char* path, ListedFile& file);
+
+// The same with the EA list size (FIL_QUERYEASIZE's cbList); rc is the
+// result of reading it.
+bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRET& rc);
+
+// Every call that changes a file, its attributes or its EAs, or moves or
+// deletes one, says so when it is done.
+void NoteFilesChanged();
+
+} // namespace dosfs

@@ -1,0 +1,242 @@
+// What a search has learnt of its entries answers the queries that follow it
+// at once, and never a query that should see a change.
+#include "dos/ListingCache.h"
+#include "support/FileCallSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+
+class ListedFacts : public DriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        // Taken away, so that the attributes of these new files are kept too.
+        dosfs::SetSettleSeconds(0);
+        Make("d/plain.txt");
+        Make("d/locked.txt");
+        chmod(Native("d/locked.txt").c_str(), 0444);
+        Make("d/.dotfile");
+        Make("d/system.sys");
+        filetest::SetXattr(Native("d/system.sys"), "user.DOSATTRIB", std::string("0x24", 5));
+        Make("d/tagged.txt");
+        filetest::SetXattr(Native("d/tagged.txt"), "user.comment", "a comment");
+        filetest::SetWriteTime(Native("d/plain.txt"), filetest::LocalTime(2001, 2, 3, 4, 5, 6));
+    }
+
+    void TearDown() override
+    {
+        CloseSearch();
+        dosfs::SetSettleSeconds(3);
+        DriveFixture::TearDown();
+    }
+
+    // Opens a search that stops at name, and leaves it open.
+    void ListUpTo(const std::string& spec, ULONG attribute, const std::string& name)
+    {
+        CloseSearch();
+        FILEFINDBUF3 entry{};
+        ULONG count = 1;
+        APIRET rc = DosFindFirst(spec.c_str(), &handle_, attribute, &entry, sizeof entry, &count,
+                                 FIL_STANDARD);
+        while (rc == NO_ERROR && name != entry.achName)
+        {
+            count = 1;
+            rc = DosFindNext(handle_, &entry, sizeof entry, &count);
+        }
+        ASSERT_EQ(rc, NO_ERROR) << name << " is not listed";
+        listed_ = entry;
+    }
+
+    void CloseSearch()
+    {
+        if (handle_ != HDIR_CREATE)
+        {
+            EXPECT_EQ(DosFindClose(handle_), NO_ERROR);
+            handle_ = HDIR_CREATE;
+        }
+    }
+
+    // Waits until the clock has moved on, so that the next change of the
+    // file gives it a new change time even on a coarse clock.
+    void LetTheClockMove() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+    HDIR handle_ = HDIR_CREATE;
+    FILEFINDBUF3 listed_{};
+};
+
+APIRET Standard(const std::string& path, FILESTATUS3& status)
+{
+    status = FILESTATUS3{};
+    return DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status);
+}
+
+APIRET EaSize(const std::string& path, FILESTATUS4& status)
+{
+    status = FILESTATUS4{};
+    return DosQueryPathInfo(path.c_str(), FIL_QUERYEASIZE, &status, sizeof status);
+}
+
+bool SameStatus(const FILESTATUS3& a, const FILESTATUS3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(ListedFacts, AQueryRightAfterTheListingAnswersAsAQueryAfterTheSearch)
+{
+    const std::string names[] = {"plain.txt", "locked.txt", ".dotfile", "system.sys", "tagged.txt"};
+    for (const std::string& name : names)
+    {
+        const std::string path = "T:\\d\\" + name;
+        ListUpTo("T:\\d\\*", FILE_HIDDEN | FILE_SYSTEM, name);
+        FILESTATUS3 during{};
+        FILESTATUS4 eaDuring{};
+        ASSERT_EQ(Standard(path, during), NO_ERROR) << name;
+        ASSERT_EQ(EaSize(path, eaDuring), NO_ERROR) << name;
+        EXPECT_EQ(during.attrFile, listed_.attrFile) << name;
+        CloseSearch();
+        FILESTATUS3 after{};
+        FILESTATUS4 eaAfter{};
+        ASSERT_EQ(Standard(path, after), NO_ERROR) << name;
+        ASSERT_EQ(EaSize(path, eaAfter), NO_ERROR) << name;
+        EXPECT_TRUE(SameStatus(during, after)) << name;
+        EXPECT_EQ(eaDuring.cbList, eaAfter.cbList) << name;
+        EXPECT_EQ(eaDuring.attrFile, eaAfter.attrFile) << name;
+    }
+}
+
+TEST_F(ListedFacts, ChangesMadeThroughTheSystemAreSeenAtOnce)
+{
+    const std::string path = "T:\\d\\plain.txt";
+    ListUpTo("T:\\d\\*", 0, "plain.txt");
+    FILESTATUS3 status{};
+    ASSERT_EQ(Standard(path, status), NO_ERROR);
+    status.attrFile = FILE_READONLY | FILE_SYSTEM;
+    ASSERT_EQ(DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+    ASSERT_EQ(Standard(path, status), NO_ERROR);
+    EXPECT_EQ(status.attrFile, ULONG{FILE_READONLY | FILE_SYSTEM});
+
+    ListUpTo("T:\\d\\*", 0, "tagged.txt");
+    ASSERT_EQ(DosDelete("T:\\d\\tagged.txt"), NO_ERROR);
+    EXPECT_EQ(Standard("T:\\d\\tagged.txt", status), ERROR_FILE_NOT_FOUND);
+
+    ListUpTo("T:\\d\\*", FILE_SYSTEM, "system.sys");
+    ASSERT_EQ(DosMove("T:\\d\\system.sys", "T:\\d\\renamed.sys"), NO_ERROR);
+    EXPECT_EQ(Standard("T:\\d\\system.sys", status), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(ListedFacts, AfterTheSearchEveryChangeIsSeen)
+{
+    const std::string path = "T:\\d\\plain.txt";
+    ListUpTo("T:\\d\\*", 0, "plain.txt");
+    FILESTATUS3 before{};
+    ASSERT_EQ(Standard(path, before), NO_ERROR);
+    CloseSearch();
+    LetTheClockMove();
+    std::ofstream(Native("d/plain.txt"), std::ios::app) << "more";
+    filetest::SetXattr(Native("d/plain.txt"), "user.DOSATTRIB", std::string("0x22", 5));
+    FILESTATUS3 after{};
+    FILESTATUS4 eaAfter{};
+    ASSERT_EQ(Standard(path, after), NO_ERROR);
+    ASSERT_EQ(EaSize(path, eaAfter), NO_ERROR);
+    EXPECT_EQ(after.cbFile, before.cbFile + 4);
+    EXPECT_EQ(after.attrFile, ULONG{FILE_HIDDEN | FILE_ARCHIVED});
+    EXPECT_EQ(eaAfter.cbList, 4u); // the stored attributes are no EA
+}
+
+TEST_F(ListedFacts, AQueryInAnotherSpellingOrOfAnotherEntryIsAnsweredAfresh)
+{
+    ListUpTo("T:\\d\\*", 0, "plain.txt");
+    std::ofstream(Native("d/locked.txt"), std::ios::app) << "more";
+    std::ofstream(Native("d/plain.txt"), std::ios::app) << "more";
+    FILESTATUS3 status{};
+    ASSERT_EQ(Standard("T:\\d\\locked.txt", status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 5u);
+    ASSERT_EQ(Standard("T:\\D\\PLAIN.TXT", status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 5u);
+    ASSERT_EQ(Standard("T:/d/plain.txt", status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 5u);
+}
+
+// A directory read again (normal files, then hidden and system ones, then
+// subdirectories) must show what changed in between.
+TEST_F(ListedFacts, ReadingADirectoryAgainSeesChangedAttributes)
+{
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0),
+              (std::set<std::string>{"plain.txt", "locked.txt", "tagged.txt"}));
+    LetTheClockMove();
+    filetest::SetXattr(Native("d/plain.txt"), "user.DOSATTRIB", std::string("0x22", 5));
+    chmod(Native("d/locked.txt").c_str(), 0644);
+    const std::vector<filetest::Found> hiddenOrSystem =
+        filetest::FindAll("T:\\d\\*.txt", FILE_HIDDEN | FILE_SYSTEM);
+    const auto plain = filetest::FindOne(hiddenOrSystem, "plain.txt");
+    const auto locked = filetest::FindOne(hiddenOrSystem, "locked.txt");
+    ASSERT_TRUE(plain && locked);
+    EXPECT_EQ(plain->attributes, ULONG{FILE_HIDDEN | FILE_ARCHIVED});
+    EXPECT_EQ(locked->attributes, ULONG{FILE_ARCHIVED});
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0),
+              (std::set<std::string>{"locked.txt", "tagged.txt"}));
+}
+
+TEST_F(ListedFacts, ADirectoriesOnlySearchGivesTheSameEntries)
+{
+    Make("d/sub/");
+    Make("d/.hiddendir/");
+    ASSERT_EQ(symlink(Native("d/sub").c_str(), Native("d/link").c_str()), 0);
+    const ULONG onlyDirectories = MUST_HAVE_DIRECTORY | FILE_DIRECTORY;
+    EXPECT_EQ(filetest::Names("T:\\d\\*", onlyDirectories),
+              (std::set<std::string>{".", "..", "sub"}));
+    EXPECT_EQ(filetest::Names("T:\\d\\*", onlyDirectories | FILE_HIDDEN),
+              (std::set<std::string>{".", "..", "sub", ".hiddendir"}));
+    EXPECT_EQ(filetest::Names("T:\\d\\*.*", 0),
+              (std::set<std::string>{"plain.txt", "locked.txt", "tagged.txt", "link"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ListedFacts, ADirectoryInAnotherSpellingListsTheSameEntries)
+{
+    Make("d/sub/");
+    const std::set<std::string> expected = filetest::Names("T:\\d\\*", FILE_HIDDEN | FILE_SYSTEM);
+    for (const char* spelling : {"T:\\D\\*", "T:/d/*", "T:\\d\\sub\\..\\*", "T:\\.\\d\\*"})
+    {
+        EXPECT_EQ(filetest::Names(spelling, FILE_HIDDEN | FILE_SYSTEM), expected) << spelling;
+    }
+    APIRET rc = NO_ERROR;
+    EXPECT_TRUE(filetest::FindAll("T:\\d\\plain.txt\\*", 0, &rc).empty());
+    EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(filetest::FindAll("T:\\nowhere\\*", 0, &rc).empty());
+    EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ListedFacts, ReadingADirectoryAgainSeesEntriesAddedRemovedAndRenamed)
+{
+    using Set = std::set<std::string>;
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0), (Set{"plain.txt", "locked.txt", "tagged.txt"}));
+    LetTheClockMove();
+    Make("d/added.txt");
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0),
+              (Set{"plain.txt", "locked.txt", "tagged.txt", "added.txt"}));
+    LetTheClockMove();
+    std::filesystem::remove(Native("d/tagged.txt"));
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0), (Set{"plain.txt", "locked.txt", "added.txt"}));
+    LetTheClockMove();
+    std::filesystem::rename(Native("d/added.txt"), Native("d/renamed.txt"));
+    EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0), (Set{"plain.txt", "locked.txt", "renamed.txt"}));
+}
+
+} // namespace
