@@ -706,11 +706,13 @@ TEST_F(ResultsActionsTest, RenameInPlace)
         const char* typed;
         bool free;
     };
-    for (const Case& c : {Case{"B.TXT", true}, Case{"C.TXT", false}})
+    // A new name that differs only in case is free: it is the file's own.
+    for (const Case& c : {Case{"B.TXT", true}, Case{"a.txt", true}, Case{"C.TXT", false}})
     {
         SCOPED_TRACE(c.typed);
         CnrRemoveRecords(cnr_, nullptr, 0, TRUE);
         fs::remove(Native("B.TXT"));
+        fs::remove(Native("a.txt"));
         Make("C.TXT");
         const PRECORDCORE row = AddRow("A.TXT");
         WinSetFocus(HWND_DESKTOP, cnr_.hwnd);
@@ -722,11 +724,12 @@ TEST_F(ResultsActionsTest, RenameInPlace)
         EXPECT_EQ(renameActive, 0);
         if (c.free)
         {
+            const std::string typed = c.typed;
             EXPECT_FALSE(fs::exists(Native("A.TXT")));
-            ASSERT_TRUE(fs::exists(Native("B.TXT")));
-            EXPECT_EQ(Cells(0), Strings{"B.TXT"});
-            EXPECT_EQ(Cells(6), Strings{"C:\\B.TXT"});
-            EXPECT_EQ(LongName(Native("B.TXT")), "B.TXT");
+            ASSERT_TRUE(fs::exists(Native(typed)));
+            EXPECT_EQ(Cells(0), Strings{typed});
+            EXPECT_EQ(Cells(6), Strings{"C:\\" + typed});
+            EXPECT_EQ(LongName(Native(typed)), typed);
         }
         else
         {

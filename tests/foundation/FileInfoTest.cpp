@@ -145,6 +145,10 @@ TEST_F(FileInfo, RenamesWithoutReplacing)
     EXPECT_TRUE(std::filesystem::exists(Native("new")));
     EXPECT_EQ(FileRename("T:\\new", "T:\\taken"), 14);
     EXPECT_EQ(FileRename("T:\\missing", "T:\\other"), 6);
+    // A new name that differs only in case is the same name: the file takes it.
+    EXPECT_EQ(FileRename("T:\\NEW", "T:\\New"), FileOk);
+    EXPECT_TRUE(std::filesystem::exists(Native("New")));
+    EXPECT_FALSE(std::filesystem::exists(Native("new")));
 }
 
 TEST_F(FileInfo, ATextEaIsStoredAsAnOs2ClientStoresIt)
