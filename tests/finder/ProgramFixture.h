@@ -6,6 +6,7 @@
 
 #include "finder/MainWindow.h"
 #include "platform/controls.h"
+#include "platform/prf.h"
 #include "platform/win.h"
 #include "shell/Startup.h"
 #include "support/DriveFixture.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -56,6 +58,17 @@ protected:
         }
         testkit::ClearAnswers();
         DriveFixture::TearDown();
+    }
+
+    // The tree as T: and the test program's directory (with the message
+    // file) as U:; the program starts with no start paths.
+    void MapTreeWithoutStartPaths()
+    {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        WriteDriveFile("T: " + Native("") + "\nU: " + self + "\n");
+        SHORT off = 0;
+        ASSERT_TRUE(
+            PrfWriteProfileData(HINI_USERPROFILE, "Tandrel", "AllDrvsOnInit", &off, sizeof off));
     }
 
     // Starts the program and waits for its main window's modal loop.

@@ -81,11 +81,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        WriteDriveFile("T: " + Native("") + "\nU: " + self + "\n");
-        SHORT off = 0;
-        ASSERT_TRUE(
-            PrfWriteProfileData(HINI_USERPROFILE, "Tandrel", "AllDrvsOnInit", &off, sizeof off));
+        MapTreeWithoutStartPaths();
         Start();
         GetControl(resultsPage, cnr_, kResultsContainer, kContainerType);
         ASSERT_NE(cnr_.hwnd, 0u);

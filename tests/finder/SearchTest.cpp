@@ -99,11 +99,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        WriteDriveFile("T: " + Native("") + "\nU: " + self + "\n");
-        SHORT off = 0;
-        ASSERT_TRUE(
-            PrfWriteProfileData(HINI_USERPROFILE, "Tandrel", "AllDrvsOnInit", &off, sizeof off));
+        MapTreeWithoutStartPaths();
     }
 
     void TearDown() override
@@ -122,6 +118,22 @@ protected:
         notebookWindow = notebook_;
         GetControl(resultsPage, cnr_, kResultsContainer, kContainerType);
         ASSERT_NE(cnr_.hwnd, 0u);
+    }
+
+    // Twenty files to find under T:\MANY; the container presses Stop when
+    // the first row arrives, once Go! is pressed.
+    void StartSearchStoppedAtItsFirstRow()
+    {
+        for (int index = 0; index < 20; ++index)
+        {
+            Make("many/f" + std::to_string(index) + ".txt");
+        }
+        StartProgram();
+        AddPath("t:\\many", true);
+        TypePatterns("*.TXT");
+        containerProc = WinSubclassWindow(cnr_.hwnd, PressStopOnFirstRow);
+        ASSERT_NE(containerProc, nullptr);
+        stopAtFirstRow = true;
     }
 
     // Types the path into the entry field, presses Enter and answers the
@@ -246,16 +258,7 @@ TEST_F(SearchTest, NothingFoundStaysOnTheSearchPage)
 
 TEST_F(SearchTest, StopShowsPleaseWaitThenTheFilesSoFar)
 {
-    for (int index = 0; index < 20; ++index)
-    {
-        Make("many/f" + std::to_string(index) + ".txt");
-    }
-    StartProgram();
-    AddPath("t:\\many", true);
-    TypePatterns("*.TXT");
-    containerProc = WinSubclassWindow(cnr_.hwnd, PressStopOnFirstRow);
-    ASSERT_NE(containerProc, nullptr);
-    stopAtFirstRow = true;
+    StartSearchStoppedAtItsFirstRow();
     Go("Cancelled - goto Results to see files so far.");
     EXPECT_EQ(statusAtStop, "please wait...");
     EXPECT_TRUE(animatedAtStop);
@@ -268,16 +271,7 @@ TEST_F(SearchTest, StopShowsPleaseWaitThenTheFilesSoFar)
 
 TEST_F(SearchTest, GoRightAfterStopWaitsForTheStoppedSearch)
 {
-    for (int index = 0; index < 20; ++index)
-    {
-        Make("many/f" + std::to_string(index) + ".txt");
-    }
-    StartProgram();
-    AddPath("t:\\many", true);
-    TypePatterns("*.TXT");
-    containerProc = WinSubclassWindow(cnr_.hwnd, PressStopOnFirstRow);
-    ASSERT_NE(containerProc, nullptr);
-    stopAtFirstRow = true;
+    StartSearchStoppedAtItsFirstRow();
     goAgainAfterStop = true;
     Go("");
     goAgainAfterStop = false;

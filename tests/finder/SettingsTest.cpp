@@ -1,5 +1,6 @@
 #include "finder/Settings.h"
 
+#include "StoredSettings.h"
 #include "foundation/Profile.h"
 #include "platform/dos.h"
 #include "platform/prf.h"
@@ -39,20 +40,7 @@ protected:
         DriveFixture::TearDown();
     }
 
-    // The bytes stored under the key; empty when there is none.
-    static std::vector<unsigned char> Stored(const char* key)
-    {
-        ULONG size = 0;
-        if (!PrfQueryProfileSize(HINI_USERPROFILE, kApp, key, &size))
-        {
-            return {};
-        }
-        std::vector<unsigned char> bytes(size);
-        ULONG read = size;
-        EXPECT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, kApp, key, bytes.data(), &read));
-        bytes.resize(read);
-        return bytes;
-    }
+    static Bytes Stored(const char* key) { return StoredSetting(key); }
 
     static void Store(const char* key, const void* data, ULONG size)
     {
@@ -62,8 +50,6 @@ protected:
 
     HAB hab_ = 0;
 };
-
-using Bytes = std::vector<unsigned char>;
 
 void ExpectDefaults(const SettingsRecord& s)
 {
@@ -110,24 +96,7 @@ TEST_F(SettingsTest, WritesEveryKeyInOrderWithItsExactBytes)
     Settings.ThreadPriority = 0x0102; // both bytes visible
     WriteSettings();
 
-    const struct
-    {
-        const char* key;
-        Bytes bytes;
-    } expected[] = {
-        {"AllDrvsOnInit", {0, 0}},
-        {"SkipCDDrvs", {1, 0}},
-        {"SkipNetDrvs", {0, 0}},
-        {"Editor",
-         {'C', ':', '\\', 'T', 'O', 'O', 'L', 'S', '\\', 'V', 'I', '.', 'E', 'X', 'E', 0}},
-        {"EditorPrefix", {'/', 'r', 0}},
-        {"EditorSuffix", {'-', 'x', 0}},
-        {"EditorPrefixPerFile", {1, 0}},
-        {"EditorSuffixPerFile", {1, 0}},
-        {"EditorMultiFile", {1, 0}},
-        {"DateStyle", {1, 0}},
-        {"ThreadPriority", {2, 1}},
-    };
+    const std::vector<StoredKey> expected = ChangedSettings({2, 1});
     std::string keys;
     for (const auto& e : expected)
     {

@@ -1,6 +1,7 @@
 // The whole program as a user drives it: keys, clicks and drops on the real
 // windows of a running program, and what the next run finds in the profile.
 #include "ProgramFixture.h"
+#include "StoredSettings.h"
 #include "finder/PreferencesPage.h"
 #include "finder/SearchPage.h"
 #include "finder/Settings.h"
@@ -33,8 +34,6 @@ constexpr USHORT kAllNone = 3032;
 constexpr USHORT kAllDrivesButton = 3033;
 constexpr USHORT kGo = 3034;
 constexpr USHORT kStop = 3035;
-
-using Bytes = std::vector<unsigned char>;
 
 HWND OnSearchPage(USHORT id)
 {
@@ -143,19 +142,7 @@ protected:
         ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, kApp, key, &value, sizeof value));
     }
 
-    static Bytes Stored(const char* key)
-    {
-        ULONG size = 0;
-        if (!PrfQueryProfileSize(HINI_USERPROFILE, kApp, key, &size))
-        {
-            return {};
-        }
-        Bytes bytes(size);
-        ULONG read = size;
-        EXPECT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, kApp, key, bytes.data(), &read));
-        bytes.resize(read);
-        return bytes;
-    }
+    static Bytes Stored(const char* key) { return StoredSetting(key); }
 
     void TurnTo(int index)
     {
@@ -386,24 +373,7 @@ TEST_F(UserSessionTest, EveryPreferenceIsStoredAtTheEndAndShownInTheNextRun)
     ClickOn(OnPreferencesPage(kMonthFirst));
     EXPECT_EQ(Close(), 0);
 
-    const struct
-    {
-        const char* key;
-        Bytes bytes;
-    } expected[] = {
-        {"AllDrvsOnInit", {0, 0}},
-        {"SkipCDDrvs", {1, 0}},
-        {"SkipNetDrvs", {0, 0}},
-        {"Editor",
-         {'C', ':', '\\', 'T', 'O', 'O', 'L', 'S', '\\', 'V', 'I', '.', 'E', 'X', 'E', 0}},
-        {"EditorPrefix", {'/', 'r', 0}},
-        {"EditorSuffix", {'-', 'x', 0}},
-        {"EditorPrefixPerFile", {1, 0}},
-        {"EditorSuffixPerFile", {1, 0}},
-        {"EditorMultiFile", {1, 0}},
-        {"DateStyle", {1, 0}},
-        {"ThreadPriority", {2, 0}},
-    };
+    const std::vector<StoredKey> expected = ChangedSettings({2, 0});
     for (const auto& key : expected)
     {
         EXPECT_EQ(Stored(key.key), key.bytes) << key.key;
