@@ -11,13 +11,6 @@ probe=$1
 peer=$2
 source "$(dirname "$0")/xvfb-session.sh"
 
-peer_pid=
-end_all() {
-    [[ -n $peer_pid ]] && kill -KILL "$peer_pid" 2>/dev/null
-    cleanup
-}
-trap end_all EXIT
-
 start_xvfb
 files=$work/files
 mkdir -p "$files" "$work/config/tandrel-drag-probe"
@@ -38,31 +31,6 @@ start_probe() {
     timeout 10 xdotool windowmove --sync "$probe_window" 100 100 >/dev/null 2>&1
 }
 
-start_peer() {
-    PEER_X=500 PEER_Y=100 "$peer" "$@" >"$work/peer.log" 2>&1 &
-    peer_pid=$!
-    peer_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Drag peer$' \
-        2>/dev/null | head -n 1)
-    [[ -n $peer_window ]] || fail "the peer's window did not appear: $(cat "$work/peer.log")"
-    timeout 10 xdotool windowmove --sync "$peer_window" 500 100 >/dev/null 2>&1
-}
-
-# Presses button 1 at $1,$2 of the screen, moves in steps to $3,$4 and lets go.
-drag() {
-    local x=$1 y=$2 to_x=$3 to_y=$4
-    timeout 10 xdotool mousemove --sync "$x" "$y" || fail "moving the pointer failed"
-    sleep 0.3
-    timeout 10 xdotool mousedown 1 || fail "pressing failed"
-    local steps=20
-    for ((s = 1; s <= steps; ++s)); do
-        timeout 10 xdotool mousemove "$((x + (to_x - x) * s / steps))" "$((y + (to_y - y) * s / steps))" ||
-            fail "moving the pointer failed"
-        sleep 0.05
-    done
-    sleep 0.5
-    timeout 10 xdotool mouseup 1 || fail "letting go failed"
-}
-
 stop_both() {
     kill -KILL "$program_pid" "$peer_pid" 2>/dev/null
     wait "$program_pid" "$peer_pid" 2>/dev/null
@@ -72,7 +40,7 @@ stop_both() {
 
 # ---- into the program: the peer drags two files onto the probe.
 start_probe target "$work/in.txt"
-start_peer source "$files/a.txt" "$files/b.txt"
+start_peer 500 100 source "$files/a.txt" "$files/b.txt"
 drag 650 200 250 200
 wait_for 100 grep -q '^operation: ' "$work/in.txt" || fail "nothing was dropped on the probe"
 [[ $(grep '^dropped: ' "$work/in.txt") == $'dropped: T:\\|a.txt\ndropped: T:\\|b.txt' ]] ||
@@ -85,7 +53,7 @@ stop_both
 # as told; the file stays where it is (the peer moves nothing).
 drag_out() {
     local action=$1 file=$2
-    start_peer target "$action" "$work/peer-$action.txt"
+    start_peer 500 100 target "$action" "$work/peer-$action.txt"
     start_probe source "$work/out-$action.txt" "$files/$file"
     drag 250 200 650 200
     wait_for 100 test -s "$work/peer-$action.txt" || fail "the peer got no $action drop"

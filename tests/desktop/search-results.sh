@@ -12,13 +12,6 @@ peer=$3
 picture=$4
 source "$(dirname "$0")/xvfb-session.sh"
 
-peer_pid=
-end_all() {
-    [[ -n $peer_pid ]] && kill -KILL "$peer_pid" 2>/dev/null
-    cleanup
-}
-trap end_all EXIT
-
 # Window-relative places at display scale 1 in the main window of a first
 # run: the Go! button, the rows of the results list and its first row.
 go_button="411 149"
@@ -56,22 +49,9 @@ done
 echo "$test_name: the Results page is in $picture"
 
 # The first row dragged onto the peer, which takes it as a copy.
-PEER_X=600 PEER_Y=100 "$peer" target copy "$work/peer.txt" >"$work/peer.log" 2>&1 &
-peer_pid=$!
-peer_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Drag peer$' 2>/dev/null |
-    head -n 1)
-[[ -n $peer_window ]] || fail "the peer's window did not appear: $(cat "$work/peer.log")"
-timeout 10 xdotool windowmove --sync "$peer_window" 600 100 >/dev/null 2>&1
+start_peer 600 100 target copy "$work/peer.txt"
 read -r x y <<<"$first_row"
-timeout 10 xdotool mousemove --sync "$x" "$y" || fail "moving the pointer failed"
-sleep 0.3
-timeout 10 xdotool mousedown 1 || fail "pressing failed"
-for ((s = 1; s <= 20; ++s)); do
-    timeout 10 xdotool mousemove "$((x + (750 - x) * s / 20))" "$((y + (200 - y) * s / 20))"
-    sleep 0.05
-done
-sleep 0.5
-timeout 10 xdotool mouseup 1 || fail "letting go failed"
+drag "$x" "$y" 750 200
 wait_for 100 test -s "$work/peer.txt" || fail "the peer got no drop"
 grep -Eq "^uri: file://$tree/(Alpha\.txt|beta\.TXT|Docs/Gamma\.txt)$" "$work/peer.txt" ||
     fail "the peer got: $(cat "$work/peer.txt")"

@@ -1,15 +1,19 @@
 # What the desktop tests share (sourced): a private Xvfb server on a free
-# display, a scratch folder, waits with limits, and the end of the server and
-# of the program under test whatever happens. The test sets program_pid.
+# display, a scratch folder, waits with limits, a drag with the mouse, the
+# plain GTK peer program of the drag tests (the test sets peer), and the end
+# of the server, the peer and the program under test whatever happens. The
+# test sets program_pid.
 work=$(mktemp -d)
 xvfb_pid=
 # A desktop of the test's own: settings kept in memory, local files only, no
 # accessibility bus, so nothing reaches for a session bus that is not there.
 export GSETTINGS_BACKEND=memory GIO_USE_VFS=local NO_AT_BRIDGE=1
 program_pid=
+peer_pid=
 
 cleanup() {
     [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
+    [[ -n $peer_pid ]] && kill -KILL "$peer_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill -TERM "$xvfb_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
@@ -63,4 +67,33 @@ wait_for_end() {
     wait "$program_pid"
     program_status=$?
     program_pid=
+}
+
+# Starts the peer program ($peer) with the arguments after $1,$2 and puts its
+# window there.
+start_peer() {
+    local x=$1 y=$2
+    shift 2
+    PEER_X=$x PEER_Y=$y "$peer" "$@" >"$work/peer.log" 2>&1 &
+    peer_pid=$!
+    peer_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Drag peer$' \
+        2>/dev/null | head -n 1)
+    [[ -n $peer_window ]] || fail "the peer's window did not appear: $(cat "$work/peer.log")"
+    timeout 10 xdotool windowmove --sync "$peer_window" "$x" "$y" >/dev/null 2>&1
+}
+
+# Presses button 1 at $1,$2 of the screen, moves in steps to $3,$4 and lets go.
+drag() {
+    local x=$1 y=$2 to_x=$3 to_y=$4
+    timeout 10 xdotool mousemove --sync "$x" "$y" || fail "moving the pointer failed"
+    sleep 0.3
+    timeout 10 xdotool mousedown 1 || fail "pressing failed"
+    local steps=20
+    for ((s = 1; s <= steps; ++s)); do
+        timeout 10 xdotool mousemove "$((x + (to_x - x) * s / steps))" "$((y + (to_y - y) * s / steps))" ||
+            fail "moving the pointer failed"
+        sleep 0.05
+    done
+    sleep 0.5
+    timeout 10 xdotool mouseup 1 || fail "letting go failed"
 }
