@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "shell/Status.h"
 
+#include <chrono>
 #include <mutex>
 
 ThreadRef searchThread;
@@ -32,6 +33,7 @@ constexpr ULONG kAnimationInterval = 100; // milliseconds
 constexpr ULONG kTextSearching = 1016;
 constexpr ULONG kTextNothingToDo = 1017;
 constexpr ULONG kTextPleaseWait = 1046;
+constexpr auto kLongestWaitForStop = std::chrono::seconds(2);
 constexpr ULONG kTextPriorityFailed = 1080;
 constexpr ULONG kTextFilesMatching = 1029;
 constexpr ULONG kTextCancelled = 1002;
@@ -104,16 +106,23 @@ void EmptyResults()
 // Stop pressed and Go! again before the cancelled thread noticed: it must be
 // gone before the results are emptied and the flag cleared, or two threads
 // would fill the results at once. Its calls to our windows are served
-// meanwhile; its end message stays queued.
-void AwaitPreviousSearch(HWND page)
+// meanwhile; its end message stays queued. A thread held up longer (a file
+// system that does not answer) is not waited for: false, and nothing starts.
+bool AwaitPreviousSearch(HWND page)
 {
     const HAB hab = WinQueryAnchorBlock(page);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForStop;
     while (IsRunning(searchThread.Get()))
     {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            return false;
+        }
         QMSG message{};
         WinPeekMsg(hab, &message, 0, 0, 0, PM_NOREMOVE);
         DosSleep(1);
     }
+    return true;
 }
 
 void ReturnToIdle(HWND page)
@@ -234,7 +243,11 @@ void StartSearch(HWND page)
         SetPageStatus(kSearchPageIndex, ResourceText(kTextNothingToDo));
         return;
     }
-    AwaitPreviousSearch(page);
+    if (!AwaitPreviousSearch(page))
+    {
+        SetPageStatus(kSearchPageIndex, ResourceText(kTextPleaseWait));
+        return;
+    }
     EmptyResults();
     SetPageStatus(kSearchPageIndex, ResourceText(kTextSearching));
     const WindowDesc animation = Animation();
