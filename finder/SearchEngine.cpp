@@ -12,6 +12,8 @@
 #include "platform/dos.h"
 #include "shell/Status.h"
 
+#include <chrono>
+
 std::atomic<LONG> filesFound{0};
 std::atomic<LONG> recordsAllocated{0};
 std::atomic<SHORT> cancelRequested{0};
@@ -23,6 +25,7 @@ namespace
 constexpr ULONG kTextFilesFound = 1001;
 constexpr ULONG kTextCurrentPath = 1092;
 constexpr ULONG kMsgInsertFailed = 3;
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
 enum Column
 {
@@ -65,12 +68,29 @@ struct Wanted
     TimeValue time;
 };
 
+// The facts the file calls give, taken from the one status that also holds
+// the EA size (the same fields, read the same way).
+void TakeStandardFacts(const FILESTATUS4& status, FileFacts& facts, FileAttributes& attributes)
+{
+    WriteDateOfStatus(status.fdateLastWrite, facts.year, facts.month, facts.day);
+    WriteTimeOfStatus(status.ftimeLastWrite, facts.hour, facts.minute, facts.second);
+    facts.size = SizeOfStatus(status.cbFile);
+    attributes = FrameworkAttributes(status.attrFile);
+}
+
 bool ReadFacts(const String& path, FileFacts& facts)
 {
     FileAttributes attributes = 0;
-    if (FileWriteDate(path, facts.year, facts.month, facts.day) != FileOk ||
-        FileWriteTime(path, facts.hour, facts.minute, facts.second) != FileOk ||
-        FileSize(path, facts.size) != FileOk || FileGetAttributes(path, attributes) != FileOk)
+    FILESTATUS4 status{};
+    const bool withEaSize =
+        DosQueryPathInfo(path.Text(), FIL_QUERYEASIZE, &status, sizeof status) == NO_ERROR;
+    if (withEaSize)
+    {
+        TakeStandardFacts(status, facts, attributes);
+    }
+    else if (FileWriteDate(path, facts.year, facts.month, facts.day) != FileOk ||
+             FileWriteTime(path, facts.hour, facts.minute, facts.second) != FileOk ||
+             FileSize(path, facts.size) != FileOk || FileGetAttributes(path, attributes) != FileOk)
     {
         return false;
     }
@@ -79,8 +99,7 @@ bool ReadFacts(const String& path, FileFacts& facts)
     facts.hidden = (attributes & AttrHidden) != 0 ? 1 : 0;
     facts.archived = (attributes & AttrArchive) != 0 ? 1 : 0;
 
-    FILESTATUS4 status{};
-    if (DosQueryPathInfo(path.Text(), FIL_QUERYEASIZE, &status, sizeof status) == NO_ERROR)
+    if (withEaSize)
     {
         facts.eaSize = LONG(status.cbList / 2);
         facts.hasEAs = 1;
@@ -181,10 +200,7 @@ bool InsertResult(const String& directory, const String& name, const FileFacts& 
         return false;
     }
     recordsAllocated += 1;
-    RecordDesc desc;
-    CnrGetRecordDesc(cnr, record, desc);
-    desc.attributes = 0;
-    CnrSetRecordDesc(cnr, record, desc);
+    CnrSetRecordAttributes(cnr, record, 0);
 
     CnrSetFieldString(cnr, record, resultColumns[NameColumn], name);
     CnrSetFieldDate(cnr, record, resultColumns[DateColumn], UCHAR(facts.day), UCHAR(facts.month),
@@ -293,6 +309,16 @@ SHORT ScanSubdirectories(const String& directory, const String& pattern)
 
 void ShowSearchProgress(const String& directory)
 {
+    // Each status line is a call to the main thread, and a search meets
+    // thousands of files a second: the lines change at most once in
+    // kProgressInterval (the first file always shows; the end's texts follow).
+    thread_local std::chrono::steady_clock::time_point shownAt{};
+    const auto now = std::chrono::steady_clock::now();
+    if (shownAt != std::chrono::steady_clock::time_point{} && now - shownAt < kProgressInterval)
+    {
+        return;
+    }
+    shownAt = now;
     WindowDesc notebook;
     GetControl(mainWindow, notebook, kMainNotebookId, "Notebook");
     const String text = ResourceText(kTextFilesFound) + String::FromInt(filesFound.load()) + " - " +

@@ -88,6 +88,27 @@ FileStatus FileStatusOfErrorNumber(int errorNumber)
     }
 }
 
+void WriteDateOfStatus(FDATE date, SHORT& year, SHORT& month, SHORT& day)
+{
+    year = static_cast<SHORT>(date.year == 0 ? 0 : 1980 + date.year);
+    month = static_cast<SHORT>(date.month);
+    day = static_cast<SHORT>(date.day);
+}
+
+void WriteTimeOfStatus(FTIME time, SHORT& hour, SHORT& minute, SHORT& second)
+{
+    hour = static_cast<SHORT>(time.hours);
+    minute = static_cast<SHORT>(time.minutes);
+    second = static_cast<SHORT>(2 * time.twosecs);
+}
+
+// Files beyond 2 GiB report the largest size the result holds rather than a
+// wrapped, negative one.
+LONG SizeOfStatus(ULONG cbFile)
+{
+    return cbFile > static_cast<ULONG>(kLargestSize) ? kLargestSize : static_cast<LONG>(cbFile);
+}
+
 FileStatus FileWriteDate(const String& path, SHORT& year, SHORT& month, SHORT& day)
 {
     FILESTATUS3 status{};
@@ -96,10 +117,7 @@ FileStatus FileWriteDate(const String& path, SHORT& year, SHORT& month, SHORT& d
     {
         return FileStatusOfReturnCode(rc);
     }
-    const FDATE date = status.fdateLastWrite;
-    year = static_cast<SHORT>(date.year == 0 ? 0 : 1980 + date.year);
-    month = static_cast<SHORT>(date.month);
-    day = static_cast<SHORT>(date.day);
+    WriteDateOfStatus(status.fdateLastWrite, year, month, day);
     return FileOk;
 }
 
@@ -111,15 +129,10 @@ FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& 
     {
         return FileStatusOfReturnCode(rc);
     }
-    const FTIME time = status.ftimeLastWrite;
-    hour = static_cast<SHORT>(time.hours);
-    minute = static_cast<SHORT>(time.minutes);
-    second = static_cast<SHORT>(2 * time.twosecs);
+    WriteTimeOfStatus(status.ftimeLastWrite, hour, minute, second);
     return FileOk;
 }
 
-// Files beyond 2 GiB report the largest size the result holds rather than a
-// wrapped, negative one.
 FileStatus FileSize(const String& path, LONG& size)
 {
     FILESTATUS3 status{};
@@ -127,8 +140,7 @@ FileStatus FileSize(const String& path, LONG& size)
     {
         return FileNotFound;
     }
-    size = status.cbFile > static_cast<ULONG>(kLargestSize) ? kLargestSize
-                                                            : static_cast<LONG>(status.cbFile);
+    size = SizeOfStatus(status.cbFile);
     return FileOk;
 }
 

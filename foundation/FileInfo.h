@@ -5,6 +5,7 @@
 
 #include "foundation/DirScan.h"
 #include "foundation/String.h"
+#include "platform/dos.h"
 #include "platform/types.h"
 
 // 0 is success; every other value is an error.
@@ -29,6 +30,11 @@ FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& 
 // stat fails.
 FileStatus FileSize(const String& path, LONG& size);
 FileStatus FileGetAttributes(const String& path, FileAttributes& attributes);
+// What the four calls above make of the write date, the write time and the
+// size of a file's status, for a caller that has the status at hand.
+void WriteDateOfStatus(FDATE date, SHORT& year, SHORT& month, SHORT& day);
+void WriteTimeOfStatus(FTIME time, SHORT& hour, SHORT& minute, SHORT& second);
+LONG SizeOfStatus(ULONG cbFile);
 // Read-only, hidden, system and archived as given; the directory flag is ignored.
 FileStatus FileSetAttributes(const String& path, FileAttributes attributes);
 // Clears read-only and hidden first.
