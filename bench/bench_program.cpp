@@ -15,6 +15,7 @@
 //
 // The tree: bench/SearchTree.h (TANDREL_SEARCH_TREE, TANDREL_SEARCH_FILES,
 // TANDREL_SEARCH_DIRECTORIES as for bench_search).
+#include "bench/FindRun.h"
 #include "bench/SearchTree.h"
 #include "dos/Config.h"
 #include "dos/Namespace.h"
@@ -380,52 +381,6 @@ double Search()
 }
 
 // ---- find --------------------------------------------------------------------
-
-double RunFind(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("find"));
-    for (const std::string& argument : arguments)
-    {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto started = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, "find", &actions, nullptr, argv.data(), environ) != 0)
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-long CountFind(const std::vector<std::string>& arguments)
-{
-    std::string command = "find";
-    for (const std::string& argument : arguments)
-    {
-        command += " '" + argument + "'";
-    }
-    command += " | wc -l";
-    long count = -1;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        if (std::fscanf(pipe, "%ld", &count) != 1)
-        {
-            count = -1;
-        }
-        pclose(pipe);
-    }
-    return count;
-}
 
 // The program never enters a hidden directory: find is told the same.
 std::vector<std::string> FindArguments(const std::vector<std::string>& predicates)

@@ -10,6 +10,7 @@
 // The tree: bench/SearchTree.h (TANDREL_SEARCH_TREE chooses where it lives;
 // TANDREL_SEARCH_FILES and TANDREL_SEARCH_DIRECTORIES its size). It is mapped
 // as drive T: through a drive file in a temporary configuration directory.
+#include "bench/FindRun.h"
 #include "bench/SearchTree.h"
 #include "dos/Config.h"
 #include "dos/Namespace.h"
@@ -318,54 +319,6 @@ const Setting& TheSetting()
 }
 
 // ---- find --------------------------------------------------------------------
-
-// find with its output to /dev/null; the seconds it took.
-double RunFind(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("find"));
-    for (const std::string& argument : arguments)
-    {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto started = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, "find", &actions, nullptr, argv.data(), environ) != 0)
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-// How many names find prints, outside the timed runs.
-long CountFind(const std::vector<std::string>& arguments)
-{
-    std::string command = "find";
-    for (const std::string& argument : arguments)
-    {
-        command += " '" + argument + "'";
-    }
-    command += " | wc -l";
-    long count = -1;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        if (std::fscanf(pipe, "%ld", &count) != 1)
-        {
-            count = -1;
-        }
-        pclose(pipe);
-    }
-    return count;
-}
 
 double Median(std::vector<double> values)
 {
