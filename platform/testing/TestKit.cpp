@@ -529,9 +529,16 @@ AwaitDragAnswer(const std::function<void(std::function<void(DragOp)>)>& report)
 
 } // namespace
 
-std::optional<DragOp> DragFilesOver(HWND hwnd, LONG x, LONG y,
-                                    const std::vector<std::string>& nativePaths, unsigned ops,
-                                    DragOp suggested)
+namespace
+{
+
+using DesktopDragCall = void (*)(HWND, LONG, LONG, const platform::driver::DragOffer&,
+                                 std::function<void(DragOp)>);
+
+// The desktop's offer of the files at (x, y) of hwnd, answered by the window there.
+std::optional<DragOp> OfferFiles(DesktopDragCall call, HWND hwnd, LONG x, LONG y,
+                                 const std::vector<std::string>& nativePaths, unsigned ops,
+                                 DragOp suggested)
 {
     const TopPoint at = ToTop(hwnd, x, y);
     if (at.top == 0)
@@ -539,24 +546,24 @@ std::optional<DragOp> DragFilesOver(HWND hwnd, LONG x, LONG y,
         return std::nullopt;
     }
     const platform::driver::DragOffer offer{nativePaths, ops, suggested};
-    return AwaitDragAnswer(
-        [&](std::function<void(DragOp)> answer)
-        { drg::desktop::DragOver(at.top, at.point.x, at.point.y, offer, std::move(answer)); });
+    return AwaitDragAnswer([&](std::function<void(DragOp)> answer)
+                           { call(at.top, at.point.x, at.point.y, offer, std::move(answer)); });
+}
+
+} // namespace
+
+std::optional<DragOp> DragFilesOver(HWND hwnd, LONG x, LONG y,
+                                    const std::vector<std::string>& nativePaths, unsigned ops,
+                                    DragOp suggested)
+{
+    return OfferFiles(drg::desktop::DragOver, hwnd, x, y, nativePaths, ops, suggested);
 }
 
 std::optional<DragOp> DropFiles(HWND hwnd, LONG x, LONG y,
                                 const std::vector<std::string>& nativePaths, unsigned ops,
                                 DragOp suggested)
 {
-    const TopPoint at = ToTop(hwnd, x, y);
-    if (at.top == 0)
-    {
-        return std::nullopt;
-    }
-    const platform::driver::DragOffer offer{nativePaths, ops, suggested};
-    return AwaitDragAnswer(
-        [&](std::function<void(DragOp)> answer)
-        { drg::desktop::Drop(at.top, at.point.x, at.point.y, offer, std::move(answer)); });
+    return OfferFiles(drg::desktop::Drop, hwnd, x, y, nativePaths, ops, suggested);
 }
 
 bool DragFilesLeave(HWND hwnd)
