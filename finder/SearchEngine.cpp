@@ -189,12 +189,101 @@ String AttributeText(const FileFacts& facts)
     return String(text);
 }
 
-// Puts the file into the results container, not yet drawn.
-bool InsertResult(const String& directory, const String& name, const FileFacts& facts)
+// The rows go to the main thread in batches: each allocation and each
+// insertion is a call to it, and a search may find hundreds of thousands of
+// files. Records are allocated kBatchRows at a time and go in together when
+// all of them are filled, when a directory's scan ends, and when a row has
+// waited kBatchInterval; a search's first row goes in at once. The records a
+// search leaves unused are freed when it ends.
+constexpr ULONG kBatchRows = 128;
+constexpr auto kBatchInterval = std::chrono::milliseconds(40);
+
+class ResultBatch
+{
+public:
+    // A record to fill, or null when none could be allocated.
+    PRECORDCORE Take(const WindowDesc& cnr)
+    {
+        if (left_ == 0)
+        {
+            stock_ = CnrAllocRecords(cnr, kBatchRows);
+            left_ = stock_ != nullptr ? kBatchRows : 0;
+        }
+        if (left_ == 0)
+        {
+            return nullptr;
+        }
+        PRECORDCORE record = stock_;
+        stock_ = --left_ != 0 ? record->preccNextRecord : nullptr;
+        if (rows_++ == 0)
+        {
+            first_ = record;
+            waitingSince_ = std::chrono::steady_clock::now();
+        }
+        last_ = record;
+        return record;
+    }
+
+    bool Due() const
+    {
+        return rows_ != 0 && (left_ == 0 || !insertedAny_ ||
+                              std::chrono::steady_clock::now() - waitingSince_ >= kBatchInterval);
+    }
+
+    // False when the container refused the rows.
+    bool Insert(const WindowDesc& cnr)
+    {
+        if (rows_ == 0)
+        {
+            return true;
+        }
+        last_->preccNextRecord = nullptr;
+        const bool inserted = CnrInsertRecords(cnr, first_, CnrPosition<RECORDCORE>(CMA_END),
+                                               nullptr, CMA_TOP, rows_, FALSE) != 0;
+        rows_ = 0;
+        insertedAny_ = true;
+        return inserted;
+    }
+
+    // At the end of a search.
+    void Release(const WindowDesc& cnr)
+    {
+        if (left_ != 0)
+        {
+            CnrFreeRecords(cnr, stock_, left_);
+        }
+        stock_ = nullptr;
+        left_ = 0;
+        rows_ = 0;
+        insertedAny_ = false;
+    }
+
+private:
+    PRECORDCORE stock_ = nullptr; // the next record not yet taken
+    ULONG left_ = 0;
+    PRECORDCORE first_ = nullptr; // the rows taken and not yet inserted
+    PRECORDCORE last_ = nullptr;
+    ULONG rows_ = 0;
+    std::chrono::steady_clock::time_point waitingSince_;
+    bool insertedAny_ = false;
+};
+
+thread_local ResultBatch resultBatch;
+thread_local int searchDepth = 0;
+
+WindowDesc ResultsContainer()
 {
     WindowDesc cnr;
     GetControl(resultsPage, cnr, kResultsContainer, kContainerType);
-    const PRECORDCORE record = CnrAllocRecords(cnr, 1);
+    return cnr;
+}
+
+// Fills a row for the file; it goes into the results container, not yet
+// drawn, with its batch.
+bool AddResult(const String& directory, const String& name, const FileFacts& facts)
+{
+    const WindowDesc cnr = ResultsContainer();
+    const PRECORDCORE record = resultBatch.Take(cnr);
     if (record == nullptr)
     {
         return false;
@@ -213,8 +302,7 @@ bool InsertResult(const String& directory, const String& name, const FileFacts& 
     CnrSetFieldULong(cnr, record, resultColumns[SizeColumn], ULONG(facts.size));
     CnrSetFieldString(cnr, record, resultColumns[FullPathColumn], directory + name);
 
-    return CnrInsertRecords(cnr, record, CnrPosition<RECORDCORE>(CMA_END), nullptr, CMA_TOP, 1,
-                            FALSE) != 0;
+    return !resultBatch.Due() || resultBatch.Insert(cnr);
 }
 
 void ReportInsertFailure()
@@ -241,7 +329,7 @@ int TestCandidate(const String& directory, const String& name, const Wanted& wan
     }
     filesFound += 1;
     ShowSearchProgress(directory);
-    if (!InsertResult(directory, name, facts))
+    if (!AddResult(directory, name, facts))
     {
         ReportInsertFailure();
         return -1;
@@ -251,8 +339,8 @@ int TestCandidate(const String& directory, const String& name, const Wanted& wan
 
 // The files of one scan: 0 when all were tested, 1 when cancelled, -1 on an
 // error. The scan is closed on every way out.
-SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes mask,
-                const Wanted& wanted)
+SHORT TestScannedFiles(const String& directory, const String& pattern, FileAttributes mask,
+                       const Wanted& wanted)
 {
     DirScan* scan = nullptr;
     for (String name = DirScanOpen(directory + pattern, mask, scan); name.Length() > 0;
@@ -271,6 +359,19 @@ SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes m
     }
     DirScanClose(scan);
     return 0;
+}
+
+// The same, with the scan's rows inserted on every way out.
+SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes mask,
+                const Wanted& wanted)
+{
+    const SHORT outcome = TestScannedFiles(directory, pattern, mask, wanted);
+    if (!resultBatch.Insert(ResultsContainer()))
+    {
+        ReportInsertFailure();
+        return -1;
+    }
+    return outcome;
 }
 
 SHORT ScanSubdirectories(const String& directory, const String& pattern)
@@ -305,6 +406,26 @@ SHORT ScanSubdirectories(const String& directory, const String& pattern)
     return 0;
 }
 
+// The three phases of one directory; the subdirectories recurse.
+SHORT SearchPhases(const String& directory, const String& pattern)
+{
+    const SearchCriteria& criteria = searchCriteria;
+    const Wanted wanted{
+        TimeCompose(criteria.dateYear, criteria.dateMonth, criteria.dateDay, 0, 0, 0, 0),
+        TimeCompose(0, 0, 0, criteria.timeHour, criteria.timeMinute, 0, 0)};
+
+    SHORT outcome = ScanFiles(directory, pattern, 0, wanted);
+    if (outcome == 0)
+    {
+        outcome = ScanFiles(directory, pattern, AttrSystem | AttrHidden, wanted);
+    }
+    if (outcome == 0 && criteria.includeSubdirs != 0)
+    {
+        outcome = ScanSubdirectories(directory, pattern);
+    }
+    return outcome;
+}
+
 } // namespace
 
 void ShowSearchProgress(const String& directory)
@@ -331,19 +452,11 @@ void ShowSearchProgress(const String& directory)
 
 SHORT SearchDirectory(const String& directory, const String& pattern)
 {
-    const SearchCriteria& criteria = searchCriteria;
-    const Wanted wanted{
-        TimeCompose(criteria.dateYear, criteria.dateMonth, criteria.dateDay, 0, 0, 0, 0),
-        TimeCompose(0, 0, 0, criteria.timeHour, criteria.timeMinute, 0, 0)};
-
-    SHORT outcome = ScanFiles(directory, pattern, 0, wanted);
-    if (outcome == 0)
+    ++searchDepth;
+    const SHORT outcome = SearchPhases(directory, pattern);
+    if (--searchDepth == 0)
     {
-        outcome = ScanFiles(directory, pattern, AttrSystem | AttrHidden, wanted);
-    }
-    if (outcome == 0 && criteria.includeSubdirs != 0)
-    {
-        outcome = ScanSubdirectories(directory, pattern);
+        resultBatch.Release(ResultsContainer());
     }
     return outcome;
 }

@@ -51,11 +51,11 @@ std::tm Today()
     return fields;
 }
 
-// Counts the records the container takes and sets the cancel flag when the
-// chosen one arrives, or refuses them all.
+// Counts the insertions the container takes and sets the cancel flag when the
+// chosen one arrives, or refuses them from the chosen one on.
 std::atomic<int> insertsSeen{0};
 std::atomic<int> cancelAtInsert{0};
-std::atomic<bool> refuseInserts{false};
+std::atomic<int> refuseFromInsert{0};
 PFNWP containerProc = nullptr;
 
 MRESULT WatchInserts(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -67,7 +67,7 @@ MRESULT WatchInserts(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         {
             cancelRequested = 1;
         }
-        if (refuseInserts.load())
+        if (refuseFromInsert.load() != 0 && seen >= refuseFromInsert.load())
         {
             return MRFROMLONG(0);
         }
@@ -102,7 +102,7 @@ protected:
             WinSubclassWindow(cnr_.hwnd, containerProc);
             containerProc = nullptr;
         }
-        refuseInserts = false;
+        refuseFromInsert = 0;
         cancelAtInsert = 0;
         Empty();
         ProgramFixture::TearDown();
@@ -414,11 +414,48 @@ TEST_F(SearchEngineTest, ARefusedRowStopsTheSearchWithMessageThree)
     File("refused/sub/b.txt");
     Plain();
     searchCriteria.includeSubdirs = 1;
-    refuseInserts = true;
+    refuseFromInsert = 1;
     Watch();
     EXPECT_EQ(Search("T:\\REFUSED\\", "*.TXT"), -1);
     EXPECT_EQ(insertsSeen.load(), 1);
     EXPECT_EQ(filesFound.load(), 1);
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("A file that was found could not be added", 0), 0u) << boxes_[0];
+}
+
+TEST_F(SearchEngineTest, EveryRowOfALargeFolderArrivesOnceInFolderOrder)
+{
+    Names inFolder;
+    for (int index = 0; index < 300; ++index)
+    {
+        inFolder.push_back("f" + std::to_string(index) + ".txt");
+        File("big/" + inFolder.back());
+    }
+    File("big/sub/a.txt");
+    File("big/sub/b.txt");
+    Plain();
+    searchCriteria.includeSubdirs = 1;
+    EXPECT_EQ(Search("T:\\BIG\\", "*.TXT"), 0);
+    const Names found = Found();
+    ASSERT_EQ(found.size(), 302u);
+    EXPECT_EQ(Sorted(Names(found.begin(), found.end() - 2)), Sorted(inFolder));
+    EXPECT_EQ(Sorted(Names(found.end() - 2, found.end())), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(recordsAllocated.load(), 302);
+    EXPECT_EQ(Cell(CnrLastRecord(cnr_), 6), "T:\\BIG\\sub\\" + found.back());
+}
+
+TEST_F(SearchEngineTest, ARowRefusedAfterTheFirstStopsTheSearchWithOneMessage)
+{
+    for (int index = 0; index < 20; ++index)
+    {
+        File("later/f" + std::to_string(index) + ".txt");
+    }
+    Plain();
+    refuseFromInsert = 2;
+    Watch();
+    EXPECT_EQ(Search("T:\\LATER\\", "*.TXT"), -1);
+    EXPECT_EQ(Found().size(), 1u);
     std::lock_guard lock(mutex_);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].rfind("A file that was found could not be added", 0), 0u) << boxes_[0];
