@@ -339,15 +339,76 @@ double Font::Advance(char32_t character) const
     return advance;
 }
 
+void Font::LearnAscii() const
+{
+    if (asciiKnown_.load(std::memory_order_relaxed))
+    {
+        return;
+    }
+    for (char32_t character = 1; character < 128; ++character)
+    {
+        // Advances are logical widths of layouts: whole units.
+        asciiUnits_[character] = std::int32_t(Advance(character));
+    }
+    digitUnits_ = asciiUnits_[U'0'];
+    for (char32_t digit = U'1'; digit <= U'9'; ++digit)
+    {
+        if (asciiUnits_[digit] != digitUnits_)
+        {
+            digitUnits_ = -1;
+        }
+    }
+    asciiKnown_.store(true, std::memory_order_release);
+}
+
+namespace
+{
+
+bool IsKnownAscii(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return value != 0 && value < 0x80;
+}
+
+} // namespace
+
 double Font::TextAdvance(std::string_view utf8) const
 {
+    std::int64_t units = 0;
+    std::size_t i = 0;
+    if (asciiKnown_.load(std::memory_order_acquire))
+    {
+        for (; i < utf8.size() && IsKnownAscii(utf8[i]); ++i)
+        {
+            units += asciiUnits_[static_cast<unsigned char>(utf8[i])];
+        }
+        if (i == utf8.size())
+        {
+            return double(units);
+        }
+    }
     std::lock_guard lock(PangoMutex());
-    double total = 0;
-    for (std::size_t i = 0; i < utf8.size();)
+    LearnAscii();
+    double total = double(units);
+    while (i < utf8.size())
     {
         total += Advance(DecodeUtf8(utf8, i));
     }
     return total;
+}
+
+std::optional<LONG> Font::DigitsWidth(std::size_t digits) const
+{
+    if (!asciiKnown_.load(std::memory_order_acquire))
+    {
+        std::lock_guard lock(PangoMutex());
+        LearnAscii();
+    }
+    if (digitUnits_ < 0)
+    {
+        return std::nullopt;
+    }
+    return LONG((std::int64_t(digits) * digitUnits_ + PANGO_SCALE - 1) / PANGO_SCALE);
 }
 
 LONG Font::TextWidth(std::string_view utf8) const

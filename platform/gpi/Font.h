@@ -4,7 +4,9 @@
 
 #include "platform/types.h"
 
+#include <atomic>
 #include <cairo.h>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +57,9 @@ public:
     LONG TextWidth(std::string_view utf8) const;
     // The same without rounding, in Pango units.
     double TextAdvance(std::string_view utf8) const;
+    // What TextWidth gives a number of so many decimal digits, when all ten
+    // digits have one advance; none when they differ.
+    std::optional<LONG> DigitsWidth(std::size_t digits) const;
     // The width Pango's own layout gives the text, in logical pixels, rounded
     // up: the reference the advance cache is held to.
     LONG LayoutWidth(std::string_view utf8) const;
@@ -66,6 +71,8 @@ public:
 private:
     Font(FontName name, int scale);
     double Advance(char32_t character) const;
+    // Fills the advances of U+0001 to U+007F once; the Pango lock held.
+    void LearnAscii() const;
 
     struct Pango;
     FontName name_;
@@ -77,6 +84,12 @@ private:
     LONG averageWidth_ = 0;
     LONG emHeight_ = 0;
     mutable double asciiAdvances_[128];
+    // Set once asciiUnits_ holds the advances of U+0001 to U+007F (whole Pango
+    // units) and digitUnits_ theirs of the digits (-1: they differ); from
+    // then on the three are read without the lock.
+    mutable std::atomic<bool> asciiKnown_{false};
+    mutable std::int32_t asciiUnits_[128] = {};
+    mutable std::int32_t digitUnits_ = -1;
     mutable std::unordered_map<char32_t, double> advances_;
 };
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 using gpitest::MemoryPS;
 
@@ -101,6 +103,77 @@ TEST(AdvanceCacheTest, AgreesWithPangoWithinAPixel)
             {
                 SCOPED_TRACE(testing::Message() << fontName << " @" << scale << ": " << text);
                 EXPECT_NEAR(font->TextWidth(text), font->LayoutWidth(text), 1);
+            }
+        }
+    }
+}
+
+// The pieces of a valid UTF-8 text, one character each.
+std::vector<std::string> Characters(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < text.size();)
+    {
+        std::size_t end = i + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        {
+            ++end;
+        }
+        pieces.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return pieces;
+}
+
+// ASCII runs, other characters and the changes between them all add up.
+TEST(AdvanceCacheTest, TextsMeasureAsTheSumOfTheirCharacters)
+{
+    const char* texts[] = {"plain name.txt",
+                           "Größe",
+                           "ab\xC3\xA9"
+                           "cd",
+                           "\xE2\x80\x93 first",
+                           "last \xC3\xA9",
+                           "tab\there ~!@#$%^&*()_+{}|",
+                           ""};
+    for (const char* fontName : {"8.Helv", "11.Times New Roman", "9.Courier"})
+    {
+        auto font = FontFor(fontName);
+        for (const std::string text : texts)
+        {
+            SCOPED_TRACE(testing::Message() << fontName << ": " << text);
+            double sum = 0;
+            for (const std::string& character : Characters(text))
+            {
+                sum += font->TextAdvance(character);
+            }
+            EXPECT_EQ(font->TextAdvance(text), sum);
+        }
+    }
+}
+
+TEST(AdvanceCacheTest, DigitsWidthIsTheWidthOfSoManyDigits)
+{
+    for (const char* fontName : {"8.Helv", "10.Helv Bold", "12.Times New Roman Italic"})
+    {
+        SCOPED_TRACE(fontName);
+        auto font = FontFor(fontName);
+        const std::string digits = "90817263544536271809";
+        for (std::size_t count = 1; count <= digits.size(); ++count)
+        {
+            if (const std::optional<LONG> width = font->DigitsWidth(count))
+            {
+                EXPECT_EQ(*width, font->TextWidth(digits.substr(0, count)));
+            }
+            else
+            {
+                bool differ = false;
+                for (char digit = '1'; digit <= '9'; ++digit)
+                {
+                    differ = differ ||
+                             font->TextAdvance(std::string(1, digit)) != font->TextAdvance("0");
+                }
+                EXPECT_TRUE(differ);
             }
         }
     }

@@ -176,6 +176,18 @@ protected:
         PSZ copy = strdup(text.c_str());
         std::memcpy(reinterpret_cast<char*>(record) + SlotOf(column), &copy, sizeof(copy));
     }
+    // Frees the cell's old text.
+    static void ReplaceText(PRECORDCORE record, ULONG column, const std::string& text)
+    {
+        std::free(const_cast<char*>(TextPointer(record, column)));
+        SetText(record, column, text);
+    }
+    static PCSZ TextPointer(PRECORDCORE record, ULONG column)
+    {
+        PSZ text = nullptr;
+        std::memcpy(&text, reinterpret_cast<char*>(record) + SlotOf(column), sizeof(text));
+        return text;
+    }
     static std::string Text(PRECORDCORE record, ULONG column)
     {
         PSZ text = nullptr;
@@ -397,6 +409,109 @@ TEST_F(ContainerTest, PointersTheContainerDoesNotHoldAreRefused)
     CNRINFO info{};
     WinSendMsg(cnr_, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof(info)));
     EXPECT_EQ(info.cRecords, 2u);
+}
+
+TEST_F(ContainerTest, RemovingEveryRecordAtOnceLetsThemBeInsertedAgain)
+{
+    MakeContainer();
+    const std::vector<PRECORDCORE> rows = Fill(5);
+    const LONG width = RowRect(rows[0]).xRight - RowRect(rows[0]).xLeft;
+    WinSendMsg(cnr_, CM_SETRECORDEMPHASIS, MPFROMP(rows[3]), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    WinSendMsg(cnr_, CM_SETRECORDEMPHASIS, MPFROMP(rows[2]), MPFROM2SHORT(TRUE, CRA_CURSORED));
+
+    EXPECT_EQ(
+        LONGFROMMR(WinSendMsg(cnr_, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_INVALIDATE))), 0);
+    EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr_, CM_QUERYRECORD, nullptr,
+                                     MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))),
+              nullptr);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(Cursored(), nullptr);
+    EXPECT_EQ(rows[2]->flRecordAttr & CRA_CURSORED, 0u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr_, CM_QUERYRECORD, MPFROMP(rows[0]),
+                                    MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))),
+              -1);
+
+    // Back in, in their old order; a wide name that left takes its width along.
+    ReplaceText(rows[4], 0, "A much, much longer file name than the others.txt");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ(Insert(rows[i], 1, CMA_END, FALSE), LONG(i + 1));
+    }
+    WinSendMsg(cnr_, CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, 0));
+    EXPECT_GT(RowRect(rows[0]).xRight - RowRect(rows[0]).xLeft, width + 100);
+    EXPECT_EQ(PVOIDFROMMR(
+                  WinSendMsg(cnr_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_LAST, CMA_ITEMORDER))),
+              rows[4]);
+    WinSendMsg(cnr_, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_INVALIDATE));
+    EXPECT_EQ(Insert(rows[0]), 1);
+    EXPECT_EQ(RowRect(rows[0]).xRight - RowRect(rows[0]).xLeft, width);
+    EXPECT_EQ(Cursored(), rows[0]);
+
+    // With CMA_FREE they are gone for good; without it each can be freed once.
+    WinSendMsg(cnr_, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, 0));
+    FreeTexts();
+    for (PRECORDCORE record : rows)
+    {
+        PRECORDCORE one[] = {record};
+        EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr_, CM_FREERECORD, MPFROMP(one), MPFROMLONG(1))));
+        EXPECT_FALSE(LONGFROMMR(WinSendMsg(cnr_, CM_FREERECORD, MPFROMP(one), MPFROMLONG(1))));
+    }
+    PRECORDCORE again = Alloc(3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Insert(again, 3), 3);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr_, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE))), 0);
+    PRECORDCORE freed[] = {again};
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(cnr_, CM_FREERECORD, MPFROMP(freed), MPFROMLONG(1))));
+    EXPECT_EQ(Insert(again), 0);
+}
+
+// Many records, some freed in one order and some in another: the rest are
+// still told apart from the freed ones.
+TEST_F(ContainerTest, ManyRecordsStayKnownWhileOthersAreFreed)
+{
+    MakeContainer();
+    std::vector<PRECORDCORE> all;
+    for (int i = 0; i < 3000; ++i)
+    {
+        all.push_back(Alloc());
+        ASSERT_NE(all.back(), nullptr);
+    }
+    std::set<PRECORDCORE> freed;
+    const auto freeOne = [&](PRECORDCORE record)
+    {
+        PRECORDCORE one[] = {record};
+        EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr_, CM_FREERECORD, MPFROMP(one), MPFROMLONG(1))));
+        freed.insert(record);
+    };
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        if (i % 3 == 1 || i % 7 == 0)
+        {
+            freeOne(all[i]);
+        }
+    }
+    for (std::size_t i = 0; i < all.size(); i += 2)
+    {
+        PRECORDCORE record = all[(i * 7919) % all.size()];
+        if (freed.count(record) == 0)
+        {
+            freeOne(record);
+        }
+    }
+    LONG inserted = 0;
+    for (PRECORDCORE record : all)
+    {
+        if (freed.count(record) == 0)
+        {
+            EXPECT_EQ(Insert(record, 1, CMA_END, FALSE), ++inserted);
+        }
+    }
+    EXPECT_GT(inserted, 500);
+    for (PRECORDCORE record : freed)
+    {
+        PRECORDCORE one[] = {record};
+        EXPECT_FALSE(LONGFROMMR(WinSendMsg(cnr_, CM_FREERECORD, MPFROMP(one), MPFROMLONG(1))));
+    }
 }
 
 // ---- selection ----------------------------------------------------------------------------
@@ -784,6 +899,62 @@ TEST_F(ContainerTest, WidthZeroColumnsFollowTheWidestValue)
     columns_[0]->cxWidth = 20;
     WinSendMsg(cnr_, CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
     EXPECT_LT(RowRect(rows[0]).xRight - RowRect(rows[0]).xLeft, narrow);
+}
+
+// The owner changes texts in place and tells of all of them at once, the
+// container in view or out of it.
+TEST_F(ContainerTest, AnInvalidationOfAllMeasuresTextsChangedInPlace)
+{
+    std::vector<SHORT> scrollEnds;
+    for (const bool shown : {true, false})
+    {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        MakeContainer(CCS_EXTENDSEL, 300);
+        const std::vector<PRECORDCORE> rows = Fill(3);
+        const auto rowWidth = [&] { return RowRect(rows[0]).xRight - RowRect(rows[0]).xLeft; };
+        const LONG narrow = rowWidth();
+        WinShowWindow(cnr_, shown);
+        const auto invalidateAll = [&]
+        { WinSendMsg(cnr_, CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, 0)); };
+
+        ReplaceText(rows[1], 0, "A much, much longer file name than the others.txt");
+        invalidateAll();
+        const LONG ascii = rowWidth();
+        EXPECT_GT(ascii, narrow + 100);
+        // A name of as many characters, some of them beyond ASCII.
+        ReplaceText(rows[1], 0, "Ä much, müch longer file näme than the öthers.txt");
+        invalidateAll();
+        const LONG accented = rowWidth();
+        EXPECT_GT(accented, narrow + 100);
+        ReplaceText(rows[1], 0, "File 1");
+        invalidateAll();
+        EXPECT_EQ(rowWidth(), narrow);
+        // Numbers measure as their digits.
+        SetValue<ULONG>(rows[2], 1, 4000000000U);
+        invalidateAll();
+        const LONG longNumber = rowWidth();
+        EXPECT_GT(longNumber, narrow);
+        SetValue<ULONG>(rows[2], 1, 1002);
+        invalidateAll();
+        EXPECT_EQ(rowWidth(), narrow);
+        // The widest name again, then shown: the same widths as measured in view.
+        ReplaceText(rows[1], 0, "Ä much, müch longer file näme than the öthers.txt");
+        invalidateAll();
+        EXPECT_EQ(rowWidth(), accented);
+        WinShowWindow(cnr_, TRUE);
+        EXPECT_TRUE(testkit::WaitIdle());
+        EXPECT_EQ(rowWidth(), accented);
+        scrollEnds.push_back(
+            SHORT2FROMMR(WinSendMsg(ChildWithId(CID_HSCROLL), SBM_QUERYRANGE, nullptr, nullptr)));
+
+        FreeTexts();
+        WinDestroyWindow(cnr_);
+        cnr_ = 0;
+        columns_.clear();
+    }
+    // The horizontal scroll bar follows the widths measured out of view.
+    EXPECT_GT(scrollEnds[0], 0);
+    EXPECT_EQ(scrollEnds[0], scrollEnds[1]);
 }
 
 TEST_F(ContainerTest, ColumnsAreQueriedInOrderAndRemoved)

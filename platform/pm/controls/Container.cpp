@@ -6,12 +6,13 @@
 // editing of text cells in an entry field; and the notifications of
 // container.h to the owner.
 //
-// Built for long lists: every record allocated is in a hash map (which also
-// refuses pointers the container does not hold), the inserted ones in a
-// vector in item order, so that appending is O(1), finding a record's row is
-// O(1) and painting touches only the rows in view. Width-0 columns grow as
-// records arrive; what shrinks them (removals, all values changed) measures
-// them again once, at the next paint.
+// Built for long lists: every record allocated is in a set of addresses
+// (which also refuses pointers the container does not hold) and carries its
+// facts in front of it, the inserted ones in a vector in item order, so that
+// appending is O(1), finding a record's row is O(1), removing all of them is
+// one pass and painting touches only the rows in view. Width-0 columns grow
+// as records arrive; what shrinks them (removals, all values changed)
+// measures them again once, at the next layout, paint or geometry query.
 #include "pm/controls/Container.h"
 
 #include "pm/WindowManager.h"
@@ -95,8 +96,9 @@ bool IsPosition(const void* pointer, ULONG cma)
 
 Record* Inserted(State& state, const void* pointer)
 {
-    const auto found = state.records.find(static_cast<Record*>(const_cast<void*>(pointer)));
-    return found != state.records.end() && found->second.inserted ? found->first : nullptr;
+    const RecordInfo* info = state.records.Find(pointer);
+    return info != nullptr && info->inserted ? static_cast<Record*>(const_cast<void*>(pointer))
+                                             : nullptr;
 }
 
 std::optional<std::size_t> ColumnIndex(const State& state, const FIELDINFO* field)
@@ -205,6 +207,7 @@ void PlaceBar(HWND bar, const RECTL& rect, bool show)
 // Places the scroll bars and keeps the scroll positions in range.
 void Layout(State& state)
 {
+    state.layoutDue = false;
     MeasureColumns(state);
     const Geometry g = GeometryOf(state);
     PlaceBar(state.vertical, g.vbar, true);
@@ -541,7 +544,7 @@ bool CloseEdit(State& state, bool keep)
     {
         WinSetFocus(HWND_DESKTOP, state.hwnd);
     }
-    if (state.records.count(edit.record) == 0 || !ColumnIndex(state, edit.column))
+    if (!state.records.Contains(edit.record) || !ColumnIndex(state, edit.column))
     {
         return true;
     }
@@ -565,7 +568,7 @@ bool CloseEdit(State& state, bool keep)
         data = EditData(state, edit.record, edit.column, edit.pane);
     }
     RedrawAll(state);
-    if (Notify(state, CN_ENDEDIT, &data) && state.records.count(edit.record) != 0)
+    if (Notify(state, CN_ENDEDIT, &data) && state.records.Contains(edit.record))
     {
         // The owner may have changed the record's cells on the way.
         MeasureRecord(state, edit.record);
@@ -807,7 +810,7 @@ MRESULT ButtonUp(HWND hwnd, State& state, int button)
     const bool deferred = state.deferredSelect;
     const bool edit = state.editOnRelease;
     EndTracking(state);
-    if (state.records.count(record) == 0 || !state.records[record].inserted)
+    if (Inserted(state, record) == nullptr)
     {
         return MRFROMLONG(TRUE);
     }
@@ -1208,10 +1211,7 @@ void Destroy(HWND hwnd)
     }
     EndTracking(*state);
     WinSetWindowPtr(hwnd, kWordState, nullptr);
-    for (auto& [record, info] : state->records)
-    {
-        std::free(record);
-    }
+    state->records.FreeAll();
     for (FIELDINFO* field : state->fields)
     {
         std::free(field);
@@ -1249,8 +1249,8 @@ MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_PRESPARAMCHANGED:
     case WM_SYSCOLORCHANGE:
         state.font.reset();
-        state.dateWidths.clear();
-        state.timeWidths.clear();
+        state.dateWidths.Clear();
+        state.timeWidths.Clear();
         state.widthsDirty = AnyWidthZero(state);
         Refresh(state);
         return nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,9 +24,70 @@ using Record = MINIRECORDCORE;
 
 struct RecordInfo
 {
-    bool inserted = false;
     std::size_t index = 0; // in State::rows, valid below State::dirtyFrom
     ULONG size = 0;        // bytes allocated: the core and the extra bytes
+    bool inserted = false;
+};
+
+// Every record allocated. Each record's facts lie just before it in the same
+// block, and an open-addressed set of the records' addresses tells ours from
+// any other pointer without touching the memory a foreign pointer names.
+class RecordStore
+{
+public:
+    RecordStore() = default;
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // A zeroed record of size bytes; null without memory.
+    Record* Allocate(ULONG size);
+    void Free(Record* record);
+    void FreeAll();
+    // The facts of a record of ours; null for any other pointer.
+    RecordInfo* Find(const void* pointer) const;
+    bool Contains(const void* pointer) const { return Find(pointer) != nullptr; }
+    // The facts of a record known to be ours.
+    static RecordInfo& Of(const Record* record);
+    std::size_t Count() const { return count_; }
+
+private:
+    std::size_t Home(const void* pointer) const;
+    // The slot that holds the pointer, or the empty slot where it would go.
+    std::size_t SlotOf(const void* pointer) const;
+    void Grow();
+
+    std::vector<Record*> slots_; // a power of two of them; null: empty
+    int shift_ = 64;             // of the address's hash to its home slot
+    std::size_t count_ = 0;
+};
+
+// Text widths by a 32-bit value (the bytes of a CDATE or a CTIME), in one
+// open-addressed table that holds at most kLimit of them.
+class WidthCache
+{
+public:
+    static constexpr std::size_t kLimit = 100000;
+
+    // -1 when not known.
+    LONG Find(ULONG key) const;
+    // Ignored once the cache holds kLimit widths.
+    void Add(ULONG key, LONG width);
+    void Clear();
+
+private:
+    struct Entry
+    {
+        ULONG key = 0;
+        LONG width = -1; // -1: empty
+    };
+    std::size_t Home(ULONG key) const;
+    std::size_t SlotOf(ULONG key) const;
+    void Grow();
+
+    std::vector<Entry> entries_; // a power of two of them
+    int shift_ = 32;
+    std::size_t count_ = 0;
 };
 
 struct Column
@@ -69,8 +131,8 @@ struct State
     std::string title;
     bool hasTitle = false;
 
-    std::unordered_map<Record*, RecordInfo> records; // every record allocated
-    std::vector<Record*> rows;                       // inserted, in item order
+    RecordStore records;
+    std::vector<Record*> rows; // inserted, in item order
     // Indexes from here on must be counted again (rows.size() or more: none).
     std::size_t dirtyFrom = SIZE_MAX;
     // With a filter the rows shown; without one, every row is.
@@ -82,6 +144,7 @@ struct State
     std::unordered_set<FIELDINFO*> fields; // every column allocated
     std::vector<Column> columns;           // inserted, in display order
     bool widthsDirty = false;              // width-0 columns must be measured again
+    bool layoutDue = false;                // put off while out of view
 
     std::unordered_set<Record*> selected;
     Record* cursor = nullptr;
@@ -89,8 +152,8 @@ struct State
     bool sourceEmphasis = false; // CRA_SOURCE on the container itself
 
     std::shared_ptr<platform::gpi::Font> font;
-    std::unordered_map<ULONG, LONG> dateWidths; // of the font, by CDATE value
-    std::unordered_map<ULONG, LONG> timeWidths; // by CTIME value
+    WidthCache dateWidths; // of the font, by CDATE value
+    WidthCache timeWidths; // by CTIME value
     LONG fontHeight = 0;
     LONG top = 0; // the first shown row in view
     Pane panes[2];
@@ -116,7 +179,7 @@ State* StateOf(HWND hwnd);
 bool SlotFits(const State& state, const Record* record, const FIELDINFO* field);
 // The text a cell shows; false for cells that show no text (images, owner).
 bool CellText(const State& state, const Record* record, const FIELDINFO* field, std::string& text);
-LONG TextWidth(State& state, const std::string& text);
+LONG TextWidth(State& state, std::string_view text);
 void EnsureFont(State& state);
 // Widths and title measures of every column from scratch when dirty.
 void MeasureColumns(State& state);

@@ -5,15 +5,152 @@
 #include "pm/controls/ContainerModel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <glib.h>
 #include <optional>
+#include <span>
 
 namespace pm::container
 {
 
 // ---- records ------------------------------------------------------------------------
+
+namespace
+{
+
+// What a record's block holds before the record.
+struct alignas(alignof(std::max_align_t)) RecordHeader
+{
+    RecordInfo info;
+};
+
+RecordHeader* HeaderOf(const Record* record)
+{
+    return reinterpret_cast<RecordHeader*>(const_cast<Record*>(record)) - 1;
+}
+
+} // namespace
+
+RecordStore::~RecordStore()
+{
+    FreeAll();
+}
+
+std::size_t RecordStore::Home(const void* pointer) const
+{
+    // Fibonacci hashing spreads the aligned addresses malloc hands out.
+    return std::size_t(
+        (std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer)) * 0x9E3779B97F4A7C15ULL) >>
+        shift_);
+}
+
+std::size_t RecordStore::SlotOf(const void* pointer) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = Home(pointer);
+    while (slots_[slot] != nullptr && slots_[slot] != pointer)
+    {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void RecordStore::Grow()
+{
+    std::vector<Record*> old(std::max<std::size_t>(slots_.size() * 2, 64), nullptr);
+    old.swap(slots_);
+    shift_ = 64 - std::countr_zero(slots_.size());
+    for (Record* record : old)
+    {
+        if (record != nullptr)
+        {
+            slots_[SlotOf(record)] = record;
+        }
+    }
+}
+
+Record* RecordStore::Allocate(ULONG size)
+{
+    auto* header = static_cast<RecordHeader*>(std::calloc(1, sizeof(RecordHeader) + size));
+    if (header == nullptr)
+    {
+        return nullptr;
+    }
+    header->info.size = size;
+    auto* record = reinterpret_cast<Record*>(header + 1);
+    if ((count_ + 1) * 4 > slots_.size() * 3)
+    {
+        Grow();
+    }
+    slots_[SlotOf(record)] = record;
+    ++count_;
+    return record;
+}
+
+RecordInfo* RecordStore::Find(const void* pointer) const
+{
+    if (pointer == nullptr || count_ == 0)
+    {
+        return nullptr;
+    }
+    const std::size_t slot = SlotOf(pointer);
+    return slots_[slot] != nullptr ? &Of(slots_[slot]) : nullptr;
+}
+
+RecordInfo& RecordStore::Of(const Record* record)
+{
+    return HeaderOf(record)->info;
+}
+
+void RecordStore::Free(Record* record)
+{
+    if (record == nullptr || count_ == 0)
+    {
+        return;
+    }
+    std::size_t hole = SlotOf(record);
+    if (slots_[hole] == nullptr)
+    {
+        return;
+    }
+    // Linear probing without tombstones: the records after the hole that
+    // could live in it move back.
+    const std::size_t mask = slots_.size() - 1;
+    slots_[hole] = nullptr;
+    for (std::size_t next = (hole + 1) & mask; slots_[next] != nullptr; next = (next + 1) & mask)
+    {
+        const std::size_t home = Home(slots_[next]);
+        if (((next - home) & mask) >= ((next - hole) & mask))
+        {
+            slots_[hole] = slots_[next];
+            slots_[next] = nullptr;
+            hole = next;
+        }
+    }
+    std::free(HeaderOf(record));
+    if (--count_ == 0)
+    {
+        FreeAll();
+    }
+}
+
+void RecordStore::FreeAll()
+{
+    for (Record* record : slots_)
+    {
+        if (record != nullptr)
+        {
+            std::free(HeaderOf(record));
+        }
+    }
+    slots_ = {};
+    shift_ = 64;
+    count_ = 0;
+}
 
 MRESULT AllocRecord(State& state, MPARAM mp1, MPARAM mp2)
 {
@@ -26,23 +163,20 @@ MRESULT AllocRecord(State& state, MPARAM mp1, MPARAM mp2)
     const ULONG core = CoreSize(state.hwnd);
     Record* first = nullptr;
     Record* last = nullptr;
-    std::vector<Record*> made;
-    made.reserve(count);
     for (ULONG i = 0; i < count; ++i)
     {
-        auto* record = static_cast<Record*>(std::calloc(1, std::size_t(core) + extra));
+        Record* record = state.records.Allocate(core + extra);
         if (record == nullptr)
         {
-            for (Record* done : made)
+            while (first != nullptr)
             {
-                state.records.erase(done);
-                std::free(done);
+                Record* next = first->preccNextRecord;
+                state.records.Free(first);
+                first = next;
             }
             return Fail(PMERR_CNR_NOMEMORY);
         }
         record->cb = core;
-        made.push_back(record);
-        state.records.emplace(record, RecordInfo{false, 0, core + extra});
         if (last != nullptr)
         {
             last->preccNextRecord = record;
@@ -100,20 +234,30 @@ MRESULT InsertRecord(State& state, MPARAM mp1, MPARAM mp2)
     {
         return Fail(PMERR_INVALID_PARAMETER);
     }
-    std::vector<Record*> chain;
-    chain.reserve(insert->cRecordsInsert);
-    std::unordered_set<Record*> seen;
-    Record* record = first;
-    for (ULONG i = 0; i < insert->cRecordsInsert; ++i)
+    // One record at a time is the common case: no list to allocate for it.
+    Record* const single[] = {first};
+    std::vector<Record*> several;
+    std::span<Record* const> chain = single;
+    if (insert->cRecordsInsert > 1)
     {
-        const auto found = state.records.find(record);
-        if (record == nullptr || found == state.records.end() || found->second.inserted ||
-            (insert->cRecordsInsert > 1 && !seen.insert(record).second))
+        several.reserve(insert->cRecordsInsert);
+        std::unordered_set<Record*> seen;
+        Record* record = first;
+        for (ULONG i = 0; i < insert->cRecordsInsert; ++i)
         {
-            return Fail(PMERR_INVALID_RECORD);
+            const RecordInfo* info = state.records.Find(record);
+            if (info == nullptr || info->inserted || !seen.insert(record).second)
+            {
+                return Fail(PMERR_INVALID_RECORD);
+            }
+            several.push_back(record);
+            record = record->preccNextRecord;
         }
-        chain.push_back(record);
-        record = record->preccNextRecord;
+        chain = several;
+    }
+    else if (const RecordInfo* info = state.records.Find(first); info == nullptr || info->inserted)
+    {
+        return Fail(PMERR_INVALID_RECORD);
     }
     std::size_t at = state.rows.size();
     const void* order = insert->pRecordOrder;
@@ -129,14 +273,14 @@ MRESULT InsertRecord(State& state, MPARAM mp1, MPARAM mp2)
             return Fail(PMERR_INVALID_RECORD);
         }
         FixIndexes(state);
-        at = state.records[after].index + 1;
+        at = RecordStore::Of(after).index + 1;
     }
     const bool sorted = state.info.pSortRecord != nullptr;
     if (!sorted && at == state.rows.size() && state.dirtyFrom >= state.rows.size())
     {
         for (Record* added : chain)
         {
-            RecordInfo& info = state.records[added];
+            RecordInfo& info = RecordStore::Of(added);
             info.inserted = true;
             info.index = state.rows.size();
             state.rows.push_back(added);
@@ -147,7 +291,7 @@ MRESULT InsertRecord(State& state, MPARAM mp1, MPARAM mp2)
         state.rows.insert(state.rows.begin() + std::ptrdiff_t(at), chain.begin(), chain.end());
         for (Record* added : chain)
         {
-            state.records[added].inserted = true;
+            RecordStore::Of(added).inserted = true;
         }
         state.dirtyFrom = std::min(state.dirtyFrom, at);
     }
@@ -164,7 +308,7 @@ MRESULT InsertRecord(State& state, MPARAM mp1, MPARAM mp2)
                                                     reinterpret_cast<PRECORDCORE>(b), nullptr) < 0;
                                  });
             state.rows.insert(place, added);
-            state.records[added].inserted = true;
+            RecordStore::Of(added).inserted = true;
         }
         state.dirtyFrom = 0;
     }
@@ -232,8 +376,8 @@ bool GatherRecords(State& state, MPARAM mp1, USHORT count, bool mustBeInserted,
     }
     for (USHORT i = 0; i < count; ++i)
     {
-        const auto found = state.records.find(array[i]);
-        if (found == state.records.end() || found->second.inserted != mustBeInserted)
+        const RecordInfo* info = state.records.Find(array[i]);
+        if (info == nullptr || info->inserted != mustBeInserted)
         {
             return false;
         }
@@ -242,16 +386,59 @@ bool GatherRecords(State& state, MPARAM mp1, USHORT count, bool mustBeInserted,
     return true;
 }
 
-void FreeRecordMemory(State& state, Record* record)
+// Every inserted record out at once: nothing to look up, no order to keep.
+void RemoveAllRecords(State& state, bool free)
 {
-    state.records.erase(record);
-    std::free(record);
+    if (state.edit.field != 0 && Inserted(state, state.edit.record) != nullptr)
+    {
+        WinDestroyWindow(state.edit.field);
+        state.edit = Edit{};
+    }
+    std::vector<Record*> removed;
+    removed.swap(state.rows);
+    state.dirtyFrom = SIZE_MAX;
+    state.shown.clear();
+    state.selected.clear();
+    state.cursor = nullptr;
+    state.anchor = nullptr;
+    for (Column& column : state.columns)
+    {
+        column.widest = 0;
+    }
+    state.widthsDirty = false;
+    for (Record* record : removed)
+    {
+        RecordStore::Of(record).inserted = false;
+        record->flRecordAttr &= ~(CRA_CURSORED | CRA_FILTERED);
+    }
+    if (!free)
+    {
+        return;
+    }
+    if (removed.size() == state.records.Count())
+    {
+        state.records.FreeAll();
+        return;
+    }
+    for (Record* record : removed)
+    {
+        state.records.Free(record);
+    }
 }
 
 MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
 {
     const USHORT count = SHORT1FROMMP(mp2);
     const USHORT flags = SHORT2FROMMP(mp2);
+    if (count == 0)
+    {
+        RemoveAllRecords(state, (flags & CMA_FREE) != 0);
+        if ((flags & CMA_INVALIDATE) != 0)
+        {
+            Refresh(state);
+        }
+        return MRFROMLONG(0);
+    }
     std::vector<Record*> removing;
     if (!GatherRecords(state, mp1, count, true, removing))
     {
@@ -288,7 +475,7 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
     }
     // Only a removal of the widest value can narrow a column.
     bool narrows = false;
-    if (AnyWidthZero(state) && !state.widthsDirty && count != 0)
+    if (AnyWidthZero(state) && !state.widthsDirty)
     {
         for (const Record* record : removing)
         {
@@ -296,18 +483,9 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
         }
     }
     FixIndexes(state);
-    if (count == 0)
+    if (removing.size() == 1)
     {
-        state.rows.clear();
-        for (Column& column : state.columns)
-        {
-            column.widest = 0;
-        }
-        state.widthsDirty = false;
-    }
-    else if (removing.size() == 1)
-    {
-        const std::size_t index = state.records[removing[0]].index;
+        const std::size_t index = RecordStore::Of(removing[0]).index;
         state.rows.erase(state.rows.begin() + std::ptrdiff_t(index));
         state.dirtyFrom = index;
     }
@@ -316,7 +494,7 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
         std::size_t first = state.rows.size();
         for (const Record* record : removing)
         {
-            first = std::min(first, state.records[const_cast<Record*>(record)].index);
+            first = std::min(first, RecordStore::Of(record).index);
         }
         state.rows.erase(std::remove_if(state.rows.begin(), state.rows.end(),
                                         [&gone](Record* r) { return gone.count(r) != 0; }),
@@ -329,7 +507,7 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
     }
     for (Record* record : removing)
     {
-        state.records[record].inserted = false;
+        RecordStore::Of(record).inserted = false;
         state.selected.erase(record);
         record->flRecordAttr &= ~(CRA_CURSORED | CRA_FILTERED);
         if (state.anchor == record)
@@ -350,7 +528,7 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
     {
         for (Record* record : removing)
         {
-            FreeRecordMemory(state, record);
+            state.records.Free(record);
         }
     }
     if ((flags & CMA_INVALIDATE) != 0)
@@ -363,17 +541,23 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
 MRESULT FreeRecord(State& state, MPARAM mp1, MPARAM mp2)
 {
     const ULONG count = LONGFROMMP(mp2);
-    std::vector<Record*> freeing;
-    if (count > 0xFFFF || !GatherRecords(state, mp1, USHORT(count), false, freeing))
+    auto* const* array = static_cast<Record* const*>(PVOIDFROMMP(mp1));
+    if (count == 0 || count > 0xFFFF || array == nullptr)
     {
         return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
     }
-    for (Record* record : freeing)
+    // All or none: every record must be ours and out of the view.
+    for (ULONG i = 0; i < count; ++i)
     {
-        if (state.records.count(record) != 0)
+        const RecordInfo* info = state.records.Find(array[i]);
+        if (info == nullptr || info->inserted)
         {
-            FreeRecordMemory(state, record);
+            return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
         }
+    }
+    for (ULONG i = 0; i < count; ++i)
+    {
+        state.records.Free(array[i]);
     }
     return MRFROMLONG(TRUE);
 }
@@ -397,7 +581,16 @@ MRESULT InvalidateRecord(State& state, MPARAM mp1, MPARAM mp2)
         {
             state.widthsDirty = true;
         }
-        Refresh(state);
+        // Out of sight the measuring waits for the next paint or query, so
+        // that a run of these costs one pass over the records.
+        if (WinIsWindowShowing(state.hwnd))
+        {
+            Refresh(state);
+        }
+        else
+        {
+            state.layoutDue = true;
+        }
         return MRFROMLONG(TRUE);
     }
     std::vector<LONG> before;
@@ -471,7 +664,7 @@ MRESULT QueryRecordEmphasis(State& state, MPARAM mp1, MPARAM mp2)
             return Fail(PMERR_INVALID_RECORD, MinusOne());
         }
         FixIndexes(state);
-        start = LONG(state.records[after].index) + 1;
+        start = LONG(RecordStore::Of(after).index) + 1;
     }
     FixIndexes(state);
     auto matches = [mask](const Record* r)
@@ -479,8 +672,8 @@ MRESULT QueryRecordEmphasis(State& state, MPARAM mp1, MPARAM mp2)
     if (mask == CRA_CURSORED)
     {
         Record* cursor = state.cursor;
-        return MRFROMP(cursor != nullptr && LONG(state.records[cursor].index) >= start ? cursor
-                                                                                       : nullptr);
+        return MRFROMP(cursor != nullptr && LONG(RecordStore::Of(cursor).index) >= start ? cursor
+                                                                                         : nullptr);
     }
     const std::size_t remaining = state.rows.size() - std::size_t(start);
     if (mask == CRA_SELECTED && state.selected.size() * 16 < remaining)
@@ -489,7 +682,7 @@ MRESULT QueryRecordEmphasis(State& state, MPARAM mp1, MPARAM mp2)
         std::size_t bestIndex = state.rows.size();
         for (Record* record : state.selected)
         {
-            const std::size_t index = state.records[record].index;
+            const std::size_t index = RecordStore::Of(record).index;
             if (index >= std::size_t(start) && index < bestIndex && matches(record))
             {
                 best = record;
@@ -525,7 +718,7 @@ MRESULT QueryRecord(State& state, MPARAM mp1, MPARAM mp2)
         return Fail(PMERR_INVALID_RECORD, MinusOne());
     }
     FixIndexes(state);
-    const std::size_t index = state.records[record].index;
+    const std::size_t index = RecordStore::Of(record).index;
     switch (command)
     {
     case CMA_NEXT:
@@ -970,6 +1163,7 @@ MRESULT SetCnrInfo(State& state, MPARAM mp1, MPARAM mp2)
 
 MRESULT ScrollWindow(State& state, MPARAM mp1, MPARAM mp2, int pane)
 {
+    MeasureColumns(state);
     const ULONG direction = LONGFROMMP(mp1);
     const LONG amount = LONG(LONGFROMMP(mp2));
     if (direction == CMA_VERTICAL)
@@ -1002,6 +1196,7 @@ MRESULT ScrollWindow(State& state, MPARAM mp1, MPARAM mp2, int pane)
 
 MRESULT QueryRecordRect(State& state, MPARAM mp1, MPARAM mp2)
 {
+    MeasureColumns(state);
     auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
     const auto* query = static_cast<const QUERYRECORDRECT*>(PVOIDFROMMP(mp2));
     if (out == nullptr || query == nullptr || query->cb < sizeof(QUERYRECORDRECT))
@@ -1029,6 +1224,7 @@ MRESULT QueryRecordRect(State& state, MPARAM mp1, MPARAM mp2)
 
 MRESULT QueryViewportRect(State& state, MPARAM mp1, MPARAM mp2)
 {
+    MeasureColumns(state);
     auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
     if (out == nullptr)
     {
@@ -1054,6 +1250,7 @@ MRESULT QueryViewportRect(State& state, MPARAM mp1, MPARAM mp2)
 
 MRESULT QueryRecordFromRect(State& state, MPARAM mp1, MPARAM mp2)
 {
+    MeasureColumns(state);
     const auto* query = static_cast<const QUERYRECFROMRECT*>(PVOIDFROMMP(mp2));
     if (query == nullptr || query->cb < sizeof(QUERYRECFROMRECT))
     {
@@ -1102,6 +1299,7 @@ MRESULT QueryRecordFromRect(State& state, MPARAM mp1, MPARAM mp2)
 
 MRESULT OpenEditMessage(State& state, MPARAM mp1)
 {
+    MeasureColumns(state);
     const auto* data = static_cast<const CNREDITDATA*>(PVOIDFROMMP(mp1));
     if (data == nullptr)
     {

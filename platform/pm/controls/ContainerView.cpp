@@ -6,6 +6,7 @@
 #include "pm/controls/ScrollBar.h"
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -137,11 +138,70 @@ std::vector<std::string> TitleLines(const FIELDINFO* field)
 
 // ---- values and measures ------------------------------------------------------
 
+std::size_t WidthCache::Home(ULONG key) const
+{
+    return std::size_t((std::uint32_t(key) * 0x9E3779B1U) >> shift_);
+}
+
+std::size_t WidthCache::SlotOf(ULONG key) const
+{
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t slot = Home(key);
+    while (entries_[slot].width >= 0 && entries_[slot].key != key)
+    {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void WidthCache::Grow()
+{
+    std::vector<Entry> old(std::max<std::size_t>(entries_.size() * 2, 64));
+    old.swap(entries_);
+    shift_ = 32 - std::countr_zero(entries_.size());
+    for (const Entry& entry : old)
+    {
+        if (entry.width >= 0)
+        {
+            entries_[SlotOf(entry.key)] = entry;
+        }
+    }
+}
+
+LONG WidthCache::Find(ULONG key) const
+{
+    return count_ != 0 ? entries_[SlotOf(key)].width : -1;
+}
+
+void WidthCache::Add(ULONG key, LONG width)
+{
+    if (count_ >= kLimit || width < 0)
+    {
+        return;
+    }
+    if ((count_ + 1) * 4 > entries_.size() * 3)
+    {
+        Grow();
+    }
+    Entry& entry = entries_[SlotOf(key)];
+    if (entry.width < 0)
+    {
+        ++count_;
+    }
+    entry = Entry{key, width};
+}
+
+void WidthCache::Clear()
+{
+    entries_ = {};
+    shift_ = 32;
+    count_ = 0;
+}
+
 bool SlotFits(const State& state, const Record* record, const FIELDINFO* field)
 {
-    const auto found = state.records.find(const_cast<Record*>(record));
-    return found != state.records.end() &&
-           std::uint64_t(field->offStruct) + CNR_SLOTSIZE <= found->second.size;
+    const RecordInfo* info = state.records.Find(record);
+    return info != nullptr && std::uint64_t(field->offStruct) + CNR_SLOTSIZE <= info->size;
 }
 
 bool CellText(const State& state, const Record* record, const FIELDINFO* field, std::string& text)
@@ -197,7 +257,7 @@ void EnsureFont(State& state)
     state.fontHeight = state.font ? std::max<LONG>(state.font->Height(), 4) : 14;
 }
 
-LONG TextWidth(State& state, const std::string& text)
+LONG TextWidth(State& state, std::string_view text)
 {
     EnsureFont(state);
     return state.font ? state.font->TextWidth(text) : LONG(text.size()) * 6;
@@ -226,8 +286,38 @@ namespace
 
 ULONG RecordSize(const State& state, const Record* record)
 {
-    const auto found = state.records.find(const_cast<Record*>(record));
-    return found != state.records.end() ? found->second.size : 0;
+    const RecordInfo* info = state.records.Find(record);
+    return info != nullptr ? info->size : 0;
+}
+
+std::string_view StringCell(const Record* record, const FIELDINFO* field)
+{
+    const PSZ value = ReadSlot<PSZ>(record, field->offStruct);
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+LONG DigitCount(ULONG value)
+{
+    LONG digits = 1;
+    for (; value >= 10; value /= 10)
+    {
+        ++digits;
+    }
+    return digits;
+}
+
+LONG NumberWidth(State& state, ULONG value)
+{
+    EnsureFont(state);
+    if (!state.font)
+    {
+        return DigitCount(value) * 6;
+    }
+    if (const std::optional<LONG> width = state.font->DigitsWidth(std::size_t(DigitCount(value))))
+    {
+        return *width;
+    }
+    return state.font->TextWidth(std::to_string(value));
 }
 
 // The width of a cell's text; -1 for cells without text. Dates and times take
@@ -239,36 +329,33 @@ LONG CellWidth(State& state, const Record* record, ULONG size, const FIELDINFO* 
         return -1;
     }
     const ULONG type = TypeOf(field);
-    std::unordered_map<ULONG, LONG>* cache = nullptr;
-    ULONG key = 0;
-    if (type == CFA_DATE || type == CFA_TIME)
+    if (type == CFA_STRING)
     {
-        cache = type == CFA_DATE ? &state.dateWidths : &state.timeWidths;
-        key = ReadSlot<ULONG>(record, field->offStruct);
-        const auto found = cache->find(key);
-        if (found != cache->end())
-        {
-            return found->second;
-        }
+        return TextWidth(state, StringCell(record, field));
     }
-    std::string text;
-    if (!CellText(state, record, field, text))
+    if (type == CFA_ULONG)
+    {
+        return NumberWidth(state, ReadSlot<ULONG>(record, field->offStruct));
+    }
+    if (type != CFA_DATE && type != CFA_TIME)
     {
         return -1;
     }
-    const LONG width = TextWidth(state, text);
-    if (cache != nullptr && cache->size() < 100000)
+    WidthCache& cache = type == CFA_DATE ? state.dateWidths : state.timeWidths;
+    const ULONG key = ReadSlot<ULONG>(record, field->offStruct);
+    if (const LONG known = cache.Find(key); known >= 0)
     {
-        cache->emplace(key, width);
+        return known;
     }
+    const LONG width =
+        TextWidth(state, type == CFA_DATE ? DateText(ReadSlot<CDATE>(record, field->offStruct))
+                                          : TimeText(ReadSlot<CTIME>(record, field->offStruct)));
+    cache.Add(key, width);
     return width;
 }
 
-} // namespace
-
-void MeasureRecord(State& state, const Record* record)
+void MeasureRecordOfSize(State& state, const Record* record, ULONG size)
 {
-    const ULONG size = RecordSize(state, record);
     for (Column& column : state.columns)
     {
         if (!IsWidthZero(column))
@@ -286,6 +373,13 @@ void MeasureRecord(State& state, const Record* record)
             column.widest = std::max(column.widest, CellWidth(state, record, size, column.field));
         }
     }
+}
+
+} // namespace
+
+void MeasureRecord(State& state, const Record* record)
+{
+    MeasureRecordOfSize(state, record, RecordSize(state, record));
 }
 
 bool ReachesWidest(State& state, const Record* record)
@@ -334,9 +428,10 @@ void MeasureColumns(State& state)
     {
         return;
     }
+    EnsureFont(state);
     for (const Record* record : state.rows)
     {
-        MeasureRecord(state, record);
+        MeasureRecordOfSize(state, record, RecordStore::Of(record).size);
     }
 }
 
@@ -356,20 +451,20 @@ void FixIndexes(State& state)
 {
     for (std::size_t i = state.dirtyFrom; i < state.rows.size(); ++i)
     {
-        state.records[state.rows[i]].index = i;
+        RecordStore::Of(state.rows[i]).index = i;
     }
     state.dirtyFrom = SIZE_MAX;
 }
 
 LONG ShownIndexOf(State& state, const Record* record)
 {
-    const auto found = state.records.find(const_cast<Record*>(record));
-    if (found == state.records.end() || !found->second.inserted)
+    const RecordInfo* info = state.records.Find(record);
+    if (info == nullptr || !info->inserted)
     {
         return -1;
     }
     FixIndexes(state);
-    const std::size_t index = found->second.index;
+    const std::size_t index = info->index;
     if (!state.filtered)
     {
         return LONG(index);
@@ -381,7 +476,7 @@ LONG ShownIndexOf(State& state, const Record* record)
     // The shown rows keep the item order.
     const auto at = std::lower_bound(state.shown.begin(), state.shown.end(), index,
                                      [&state](Record* shown, std::size_t wanted)
-                                     { return state.records[shown].index < wanted; });
+                                     { return RecordStore::Of(shown).index < wanted; });
     return at != state.shown.end() && *at == record ? LONG(at - state.shown.begin()) : -1;
 }
 
@@ -865,6 +960,11 @@ void DrawPaneBackground(HPS hps, State& state, const RECTL& area, USHORT id, con
 
 void Paint(HWND hwnd, State& state)
 {
+    if (state.widthsDirty || state.layoutDue)
+    {
+        // The scroll bars follow the widths measured again.
+        Layout(state);
+    }
     RECTL update{};
     const HPS hps = WinBeginPaint(hwnd, 0, &update);
     if (hps == 0)
