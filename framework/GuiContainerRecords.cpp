@@ -219,13 +219,13 @@ struct Owned
 {
     std::vector<char*> texts;
     std::vector<LHANDLE> images;
-    PTREEITEMDESC tree = nullptr;
+    std::vector<PTREEITEMDESC> trees;
 
     void Clear()
     {
         texts.clear();
         images.clear();
-        tree = nullptr;
+        trees.clear();
     }
     void Text(char* text)
     {
@@ -251,7 +251,10 @@ struct Owned
         {
             CnrDropImage(handle);
         }
-        std::free(tree);
+        for (PTREEITEMDESC tree : trees)
+        {
+            std::free(tree);
+        }
         Clear();
     }
 };
@@ -294,7 +297,7 @@ void GatherRecord(Owned& owned, const CnrPrivateData& data, PRECORDCORE record, 
             owned.Image(tree->hbmCollapsed);
             owned.Image(tree->hptrExpanded);
             owned.Image(tree->hptrCollapsed);
-            owned.tree = tree;
+            owned.trees.push_back(tree);
         }
     }
     owned.Image(record->hptrIcon);
@@ -481,6 +484,41 @@ LONG CnrFreeColumnsOf(HWND hwnd, PFIELDINFO first, ULONG count)
     return result;
 }
 
+namespace
+{
+
+// Records freed with one message; the container frees all of them or none.
+constexpr std::size_t kFreeChunk = 4096;
+
+// Frees the records of nodes with what the framework keeps for them, in one
+// message; false when the container refused.
+bool FreeChunk(HWND hwnd, CnrPrivateData& data, std::vector<CnrListNode*>& nodes, ULONG core,
+               bool mini)
+{
+    Owned owned;
+    std::vector<PRECORDCORE> records;
+    records.reserve(nodes.size());
+    for (CnrListNode* node : nodes)
+    {
+        auto* record = static_cast<PRECORDCORE>(node->item);
+        GatherRecord(owned, data, record, core, mini);
+        records.push_back(record);
+    }
+    if (LongAnswer(
+            WinSendMsg(hwnd, CM_FREERECORD, records.data(), MPFROMLONG(LONG(records.size())))) == 0)
+    {
+        return false;
+    }
+    owned.GiveBack();
+    for (CnrListNode* node : nodes)
+    {
+        Unlink(data.records, node);
+    }
+    return true;
+}
+
+} // namespace
+
 LONG CnrFreeRecordsOf(HWND hwnd, PRECORDCORE first, ULONG count)
 {
     CnrPrivateData* data = CnrDataOf(hwnd);
@@ -491,21 +529,32 @@ LONG CnrFreeRecordsOf(HWND hwnd, PRECORDCORE first, ULONG count)
     CnrListNode* node = first == nullptr ? data->records.first : Find(data->records, first);
     const ULONG core = CnrCoreSize(hwnd);
     const bool mini = IsMini(hwnd);
-    Owned owned;
     LONG result = 0;
-    for (ULONG done = 0; node != nullptr && (first == nullptr || done < count); ++done)
+    ULONG done = 0;
+    std::vector<CnrListNode*> chunk;
+    while (node != nullptr && (first == nullptr || done < count))
     {
-        auto* record = static_cast<PRECORDCORE>(node->item);
-        owned.Clear();
-        GatherRecord(owned, *data, record, core, mini);
-        result = LongAnswer(WinSendMsg(hwnd, CM_FREERECORD, &record, MPFROMLONG(1)));
-        if (result == 0)
+        chunk.clear();
+        for (; node != nullptr && chunk.size() < kFreeChunk && (first == nullptr || done < count);
+             node = node->next, ++done)
         {
-            owned.Clear();
-            break;
+            chunk.push_back(node);
         }
-        owned.GiveBack();
-        node = Unlink(data->records, node);
+        if (FreeChunk(hwnd, *data, chunk, core, mini))
+        {
+            result = 1;
+            continue;
+        }
+        // Refused: free one at a time, up to the record the container keeps.
+        for (CnrListNode* single : chunk)
+        {
+            std::vector<CnrListNode*> one{single};
+            if (!FreeChunk(hwnd, *data, one, core, mini))
+            {
+                return 0;
+            }
+        }
+        result = 1;
     }
     return result;
 }

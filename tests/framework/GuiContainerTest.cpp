@@ -630,6 +630,28 @@ TEST_F(GuiContainerTest, RecordDescriptionsOwnTheirTextsAndImages)
     ReleaseGraphicHandle(GraphicHandle(image));
 }
 
+TEST_F(GuiContainerTest, FreeingEveryRecordStopsAtOneStillShown)
+{
+    const WindowDesc cnr = Cnr(kResults);
+    const PFIELDINFO name = CnrFirstColumn(cnr);
+    PRECORDCORE a = AddRow(cnr, "A.TXT", 1);
+    PRECORDCORE b = AddRow(cnr, "B.TXT", 2);
+    PRECORDCORE c = AddRow(cnr, "C.TXT", 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GE(CnrRemoveRecords(cnr, a, 1, TRUE), 0);
+    EXPECT_GE(CnrRemoveRecords(cnr, c, 1, TRUE), 0);
+
+    // A is freed; B, still shown, and C after it keep all they have.
+    EXPECT_EQ(CnrFreeRecords(cnr, nullptr, 0), 0);
+    EXPECT_EQ(CnrDataOf(cnr.hwnd)->records.first->item, b);
+    EXPECT_EQ(Text(CnrGetFieldString(cnr, b, name)), "B.TXT");
+    EXPECT_EQ(Text(CnrGetFieldString(cnr, c, name)), "C.TXT");
+
+    EXPECT_GE(CnrRemoveRecords(cnr, nullptr, 0, TRUE), 0);
+    EXPECT_EQ(CnrFreeRecords(cnr, nullptr, 0), 1);
+    EXPECT_EQ(CnrDataOf(cnr.hwnd)->records.first, nullptr);
+}
+
 TEST_F(GuiContainerTest, RemovedRecordsStayAllocatedUntilFreed)
 {
     const WindowDesc cnr = Cnr(kResults);
