@@ -2,11 +2,22 @@
 //
 // A search holds its directory open and reads it as the caller asks for
 // entries, and reaches the entries through its descriptor, however deep the
-// directory. The names of a directory of up to 65536 entries are kept for the
-// thread's next search of the same, unchanged directory; a larger one takes
-// the same memory whatever its size.
-// "." and ".." come first (not in a drive's root, which has none); the others
-// come in the order of the file system.
+// directory. "." and ".." come first (not in a drive's root, which has none);
+// the others come in the order of the file system.
+//
+// A finder reads each directory several times in a row (its normal files,
+// its hidden and system ones, its subdirectories), so a thread keeps the
+// directory it read to its end last: its names in both forms, its descriptor,
+// and what the searches of it read of its entries. A search of that directory
+// while its device, inode, change and modification times are what they were
+// (and they had settled) takes the names from there instead of the kernel,
+// and one spelt as that search was, under the same drive map, looks only at
+// the directory's identity instead of opening it again. What was read of an
+// entry answers again for the listing's limit (a second) after it was read,
+// unless a platform call changed a file since, and only for an entry that had
+// been unchanged for as long before: a file changed by another process within
+// that second is seen as it was listed, as ListedFacts.h's queries see it.
+// A directory of more than 65536 entries is read from the kernel every time.
 #include "dos/Attributes.h"
 #include "dos/ExtendedAttributes.h"
 #include "dos/FileErrors.h"
@@ -21,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +42,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -38,12 +51,21 @@ namespace
 {
 
 using dosfs::FileFacts;
+using Clock = std::chrono::steady_clock;
 
 constexpr ULONG kMayHaveBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 constexpr ULONG kAttributeBits =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 constexpr std::size_t kMaxSearches = 16384;
 constexpr std::size_t kEntryFixed = offsetof(FILEFINDBUF3, achName);
+
+std::atomic<std::uint64_t> filesChanged{0};
+std::atomic<std::int64_t> repeatLimitMs{1000};
+
+Clock::duration RepeatLimit()
+{
+    return std::chrono::milliseconds(repeatLimitMs.load(std::memory_order_relaxed));
+}
 
 struct Entry
 {
@@ -75,22 +97,81 @@ AttributeFilter MakeFilter(ULONG attribute)
     return filter;
 }
 
+// What a search read of a listed entry.
+struct KnownEntry
+{
+    FileFacts facts;
+    ULONG attributes = 0;
+    std::optional<std::string> xattrNames;
+    Clock::time_point readAfter{}; // it was read after this
+    std::uint64_t changes = 0;     // filesChanged before it was read
+};
+
 struct ListedName
 {
     std::string name;
+    std::string dosName; // empty until converted
     unsigned char type = DT_UNKNOWN;
+    signed char matches = -1; // the listing's pattern: -1 not tried yet, else 0 or 1
+    std::optional<KnownEntry> known;
+};
+
+class DirectoryDescriptor
+{
+public:
+    explicit DirectoryDescriptor(int fd) : fd_(fd) {}
+    ~DirectoryDescriptor() { close(fd_); }
+    DirectoryDescriptor(const DirectoryDescriptor&) = delete;
+    DirectoryDescriptor& operator=(const DirectoryDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Where a search's directory is: its native path, and the DOS spelling that
+// names it exactly under the drive map of drives (else empty).
+struct DirectoryPlace
+{
+    std::string native;
+    std::string exactDos;
+    std::uint64_t drives = 0;
+    bool atRoot = false;
 };
 
 // A directory's names in the order of the file system, and the directory's
-// device, inode, change and modification times when they were read: a
-// finder reads each directory three times in a row.
+// device, inode, change and modification times when they were read. Its
+// names never change once it is the thread's; what is known of its entries
+// is read and written by that thread alone.
 struct Listing
 {
     dosfs::MountKey mount;
     std::uint64_t inode = 0;
     timespec changed{};
     timespec modified{};
+    DirectoryPlace place;
+    std::shared_ptr<const DirectoryDescriptor> descriptor;
+    std::thread::id owner;
     std::vector<ListedName> names;
+    std::optional<KnownEntry> parent; // ".."
+    std::string matchesOf;            // the folded pattern the names were tried with
+    std::uint64_t matchesRound = 0;   // counts the patterns they were tried with
+
+    // From now on the names are tried with pattern; the round they are tried in.
+    std::uint64_t TryWith(const dosfs::NamePattern& pattern)
+    {
+        if (matchesRound == 0 || matchesOf != pattern.folded)
+        {
+            for (ListedName& listed : names)
+            {
+                listed.matches = -1;
+            }
+            matchesOf = pattern.folded;
+            ++matchesRound;
+        }
+        return matchesRound;
+    }
 
     bool IsOf(const FileFacts& directory) const
     {
@@ -100,14 +181,26 @@ struct Listing
                modified.tv_sec == directory.written.tv_sec &&
                modified.tv_nsec == directory.written.tv_nsec;
     }
+
+    bool IsMine() const { return owner == std::this_thread::get_id(); }
 };
 
 // Larger directories are read from the kernel every time.
 constexpr std::size_t kMaxListedNames = 65536;
 
 // The listing of the directory this thread read to its end last, when it had
-// settled (as ListingCache's listings must have).
-thread_local std::shared_ptr<const Listing> lastListing;
+// settled (as ListingCache's listings must have). Replacing it closes its
+// descriptor once no search uses it.
+thread_local std::shared_ptr<Listing> lastListing;
+
+bool HasSettled(const FileFacts& facts)
+{
+    const std::time_t latest = std::max(facts.changed.tv_sec, facts.written.tv_sec);
+    return std::time(nullptr) - latest >= dosfs::SettleSeconds();
+}
+
+// A block for reading a directory, kept for the thread's next one.
+thread_local std::unique_ptr<std::uint64_t[]> spareBlock;
 
 // The entries of an open directory: the thread's last listing while the
 // directory is unchanged since, else read in blocks straight from the
@@ -115,47 +208,72 @@ thread_local std::shared_ptr<const Listing> lastListing;
 class DirectoryEntries
 {
 public:
-    DirectoryEntries(int fd, const FileFacts& directory) : fd_(fd)
+    DirectoryEntries(int fd, const FileFacts& directory, const DirectoryPlace& place)
+        : descriptor_(std::make_shared<const DirectoryDescriptor>(fd))
     {
         if (lastListing && lastListing->IsOf(directory))
         {
             kept_ = lastListing;
             return;
         }
-        block_.reset(new std::uint64_t[kBlockWords]);
-        const std::time_t latest = std::max(directory.changed.tv_sec, directory.written.tv_sec);
-        if (std::time(nullptr) - latest >= dosfs::SettleSeconds())
+        block_ =
+            spareBlock ? std::move(spareBlock) : std::make_unique<std::uint64_t[]>(kBlockWords);
+        if (HasSettled(directory))
         {
             recording_ = std::make_shared<Listing>();
             recording_->mount = directory.mount;
             recording_->inode = directory.inode;
             recording_->changed = directory.changed;
             recording_->modified = directory.written;
+            recording_->place = place;
+            recording_->descriptor = descriptor_;
         }
     }
-    ~DirectoryEntries() { close(fd_); }
+    explicit DirectoryEntries(std::shared_ptr<Listing> kept)
+        : descriptor_(kept->descriptor), kept_(std::move(kept))
+    {
+    }
+    ~DirectoryEntries() { ReleaseBlock(); }
     DirectoryEntries(const DirectoryEntries&) = delete;
     DirectoryEntries& operator=(const DirectoryEntries&) = delete;
 
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return descriptor_->Get(); }
 
-    // The next entry; null at the end or on an error.
-    const ListedName* Next()
+    // The listing this thread may learn its entries into, if any.
+    Listing* Learning() const
+    {
+        if (recording_)
+        {
+            return recording_.get();
+        }
+        return kept_ && kept_->IsMine() ? kept_.get() : nullptr;
+    }
+
+    // The next entry; null at the end or on an error. Only an entry of
+    // Learning() may be written.
+    ListedName* Next()
     {
         if (kept_)
         {
             return at_ < kept_->names.size() ? &kept_->names[at_++] : nullptr;
         }
+        if (!block_)
+        {
+            return nullptr; // read to its end
+        }
         if (at_ >= filled_)
         {
-            const ssize_t read = getdents64(fd_, block_.get(), kBlockWords * sizeof(std::uint64_t));
+            const ssize_t read =
+                getdents64(Descriptor(), block_.get(), kBlockWords * sizeof(std::uint64_t));
             if (read <= 0)
             {
                 if (read == 0 && recording_)
                 {
+                    recording_->owner = std::this_thread::get_id();
                     lastListing = std::move(recording_);
                 }
                 recording_.reset();
+                ReleaseBlock();
                 return nullptr;
             }
             filled_ = static_cast<std::size_t>(read);
@@ -164,26 +282,34 @@ public:
         const auto* entry =
             reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(block_.get()) + at_);
         at_ += entry->d_reclen;
-        current_.name = entry->d_name;
-        current_.type = entry->d_type;
-        if (recording_)
+        if (recording_ && recording_->names.size() >= kMaxListedNames)
         {
-            if (recording_->names.size() < kMaxListedNames)
-            {
-                recording_->names.push_back(current_);
-            }
-            else
-            {
-                recording_.reset();
-            }
+            recording_.reset();
         }
-        return &current_;
+        ListedName& listed = recording_ ? recording_->names.emplace_back() : current_;
+        listed.name = entry->d_name;
+        listed.type = entry->d_type;
+        listed.dosName.clear();
+        if (recording_ && listed.name != "." && listed.name != "..")
+        {
+            listed.dosName = dosfs::NativeNameToDos(listed.name);
+        }
+        return &listed;
     }
 
 private:
+    void ReleaseBlock()
+    {
+        if (block_ && !spareBlock)
+        {
+            spareBlock = std::move(block_);
+        }
+        block_.reset();
+    }
+
     static constexpr std::size_t kBlockWords = 4096; // 32 KiB
-    int fd_;
-    std::shared_ptr<const Listing> kept_;
+    std::shared_ptr<const DirectoryDescriptor> descriptor_;
+    std::shared_ptr<Listing> kept_;
     std::shared_ptr<Listing> recording_;
     std::unique_ptr<std::uint64_t[]> block_;
     std::size_t filled_ = 0;
@@ -194,13 +320,21 @@ private:
 class Search
 {
 public:
-    Search(int dir, std::string directory, std::string dosDirectory, FileFacts facts,
-           dosfs::NamePattern pattern, AttributeFilter filter, bool atRoot)
-        : dir_(dir, facts), directory_(std::move(directory)),
-          dosDirectory_(std::move(dosDirectory)), drives_(dosfs::DrivesGeneration()),
-          throughDescriptor_("/proc/self/fd/" + std::to_string(dir)), facts_(facts),
-          pattern_(std::move(pattern)), filter_(filter), dots_(atRoot ? 2 : 0)
+    Search(int dir, DirectoryPlace place, std::string dosDirectory, FileFacts facts,
+           dosfs::NamePattern pattern, AttributeFilter filter)
+        : dir_(dir, facts, place), place_(std::move(place)), dosDirectory_(std::move(dosDirectory)),
+          facts_(facts), pattern_(std::move(pattern)), filter_(filter), dots_(place_.atRoot ? 2 : 0)
     {
+        StartClocks();
+        StartMatching();
+    }
+    Search(const std::shared_ptr<Listing>& kept, std::string dosDirectory, FileFacts facts,
+           dosfs::NamePattern pattern, AttributeFilter filter)
+        : dir_(kept), place_(kept->place), dosDirectory_(std::move(dosDirectory)), facts_(facts),
+          pattern_(std::move(pattern)), filter_(filter), dots_(place_.atRoot ? 2 : 0)
+    {
+        StartClocks();
+        StartMatching();
     }
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
@@ -216,14 +350,21 @@ public:
     // The directory as the caller spelt it, when that was an absolute DOS
     // path under the drive map of now; else empty.
     const std::string& DosDirectory() const { return dosDirectory_; }
-    bool SameDrives() const { return drives_ == dosfs::DrivesGeneration(); }
+    bool SameDrives() const { return place_.drives == dosfs::DrivesGeneration(); }
     std::string PathOf(std::string_view nativeName) const;
 
 private:
+    void StartClocks();
     std::optional<Entry> NextDot();
     std::optional<Entry> NextListed();
     bool Excludes(unsigned char type) const;
-    std::optional<Entry> Describe(const char* nativeName, std::string dosName);
+    void StartMatching();
+    bool NameMatches(ListedName& listed, std::string_view dosName);
+    std::optional<Entry> Describe(ListedName& listed, std::string dosName);
+    std::optional<Entry> Read(const char* nativeName, std::string dosName,
+                              std::optional<KnownEntry>* known);
+    bool Answers(const std::optional<KnownEntry>& known) const;
+    void Learn(const Entry& entry, std::optional<KnownEntry>& known) const;
     ULONG AttributesOf(const char* nativeName, std::string_view dosName, const FileFacts& facts,
                        std::optional<std::string>* xattrNames = nullptr) const;
     ULONG AttributesThroughMemo(const char* nativeName, std::string_view dosName,
@@ -232,15 +373,16 @@ private:
 
     std::mutex mutex_;
     DirectoryEntries dir_;
-    std::string directory_;
+    DirectoryPlace place_;
     std::string dosDirectory_;
-    std::uint64_t drives_;
-    std::string throughDescriptor_; // the directory as a path that always fits
     FileFacts facts_;
     dosfs::NamePattern pattern_;
     AttributeFilter filter_;
     int dots_; // how many of "." and ".." have been given
     std::optional<Entry> pending_;
+    Clock::time_point openedAt_{};
+    timespec quietSince_{};          // an entry unchanged since then is kept as read
+    std::uint64_t matchesRound_ = 0; // the listing's, while its names are tried with pattern_
 };
 
 std::string JoinNative(const std::string& directory, std::string_view name)
@@ -253,12 +395,30 @@ std::string JoinNative(const std::string& directory, std::string_view name)
     return path.append(name);
 }
 
+void Search::StartClocks()
+{
+    openedAt_ = Clock::now();
+    clock_gettime(CLOCK_REALTIME, &quietSince_);
+    const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(RepeatLimit()).count();
+    constexpr std::int64_t kNanos = 1000000000;
+    std::int64_t nanos = std::int64_t{quietSince_.tv_nsec} - limit % kNanos;
+    quietSince_.tv_sec -= static_cast<time_t>(limit / kNanos);
+    if (nanos < 0)
+    {
+        nanos += kNanos;
+        --quietSince_.tv_sec;
+    }
+    quietSince_.tv_nsec = static_cast<long>(nanos);
+}
+
 // For the calls without an *at form: the entry's full path where it fits,
-// else one through the stream's descriptor.
+// else one through the search's descriptor.
 std::string Search::PathOf(std::string_view nativeName) const
 {
-    std::string path = JoinNative(directory_, nativeName);
-    return dosfs::FitsPathMax(path) ? path : JoinNative(throughDescriptor_, nativeName);
+    std::string path = JoinNative(place_.native, nativeName);
+    return dosfs::FitsPathMax(path)
+               ? path
+               : JoinNative("/proc/self/fd/" + std::to_string(Descriptor()), nativeName);
 }
 
 ULONG Search::AttributesOf(const char* nativeName, std::string_view dosName, const FileFacts& facts,
@@ -269,13 +429,12 @@ ULONG Search::AttributesOf(const char* nativeName, std::string_view dosName, con
                                   xattrNames);
 }
 
-// The attributes this thread has read lately, by file: a finder reads a
-// directory more than once (its normal files, its hidden and system ones,
-// its subdirectories), and meets a directory again as "." and "..". Used
-// again while the file is the same inode with the same mode and change time
-// and has the same kind of name (a dot-name is hidden), and kept only once
-// that time has settled, so that no change within one tick of a coarse clock
-// is missed.
+// The attributes this thread has read lately, by file: a finder meets a
+// directory again as "." and "..", and reads again the directories whose
+// listing it cannot keep. Used again while the file is the same inode with
+// the same mode and change time and has the same kind of name (a dot-name is
+// hidden), and kept only once that time has settled, so that no change within
+// one tick of a coarse clock is missed.
 struct KeptAttributes
 {
     mode_t mode = 0;
@@ -305,12 +464,6 @@ constexpr std::size_t kMaxKeptAttributes = 16384;
 
 thread_local std::unordered_map<FileKey, KeptAttributes, FileKeyHash> keptAttributes;
 
-bool HasSettled(const FileFacts& facts)
-{
-    const std::time_t latest = std::max(facts.changed.tv_sec, facts.written.tv_sec);
-    return std::time(nullptr) - latest >= dosfs::SettleSeconds();
-}
-
 ULONG Search::AttributesThroughMemo(const char* nativeName, std::string_view dosName,
                                     const FileFacts& facts,
                                     std::optional<std::string>* xattrNames) const
@@ -337,16 +490,74 @@ ULONG Search::AttributesThroughMemo(const char* nativeName, std::string_view dos
     return attributes;
 }
 
-std::optional<Entry> Search::Describe(const char* nativeName, std::string dosName)
+bool IsBefore(const timespec& a, const timespec& b)
 {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Whether what an earlier search read of an entry still answers for it.
+bool Search::Answers(const std::optional<KnownEntry>& known) const
+{
+    return known && known->changes == filesChanged.load() &&
+           Clock::now() - known->readAfter <= RepeatLimit();
+}
+
+void Search::Learn(const Entry& entry, std::optional<KnownEntry>& known) const
+{
+    if (IsBefore(quietSince_, entry.facts.changed) || IsBefore(quietSince_, entry.facts.written))
+    {
+        known.reset();
+        return;
+    }
+    known = KnownEntry{entry.facts, entry.attributes, entry.xattrNames, openedAt_, 0};
+}
+
+// The entry as read now; what was read goes to known, when given.
+std::optional<Entry> Search::Read(const char* nativeName, std::string dosName,
+                                  std::optional<KnownEntry>* known)
+{
+    const std::uint64_t changes = filesChanged.load();
     Entry entry;
     if (dosfs::ReadFacts(Descriptor(), nativeName, entry.facts) != 0)
     {
         return std::nullopt; // gone since it was listed
     }
-    entry.attributes = AttributesThroughMemo(nativeName, dosName, entry.facts, &entry.xattrNames);
+    // A file read for a listing is met again there, not in the memo; a
+    // directory also as "." and "..".
+    entry.attributes =
+        known != nullptr && !dosfs::IsDirectory(entry.facts)
+            ? AttributesOf(nativeName, dosName, entry.facts, &entry.xattrNames)
+            : AttributesThroughMemo(nativeName, dosName, entry.facts, &entry.xattrNames);
     entry.name = std::move(dosName);
     entry.nativeName = nativeName;
+    if (known != nullptr)
+    {
+        Learn(entry, *known);
+        if (*known)
+        {
+            (*known)->changes = changes;
+        }
+    }
+    return entry;
+}
+
+std::optional<Entry> Search::Describe(ListedName& listed, std::string dosName)
+{
+    if (dir_.Learning() == nullptr)
+    {
+        return Read(listed.name.c_str(), std::move(dosName), nullptr);
+    }
+    if (!Answers(listed.known))
+    {
+        return Read(listed.name.c_str(), std::move(dosName), &listed.known);
+    }
+    const KnownEntry& known = *listed.known;
+    Entry entry;
+    entry.facts = known.facts;
+    entry.attributes = known.attributes;
+    entry.xattrNames = known.xattrNames;
+    entry.name = std::move(dosName);
+    entry.nativeName = listed.name;
     return entry;
 }
 
@@ -368,12 +579,24 @@ std::optional<Entry> Search::NextDot()
         if (self)
         {
             entry.facts = facts_; // read as the search was opened
+            entry.attributes = AttributesThroughMemo(name, name, entry.facts);
         }
-        else if (dosfs::ReadFacts(Descriptor(), "..", entry.facts) != 0)
+        else if (Listing* listing = dir_.Learning(); listing != nullptr && Answers(listing->parent))
+        {
+            entry.facts = listing->parent->facts;
+            entry.attributes = listing->parent->attributes;
+        }
+        else if (std::optional<Entry> parent =
+                     Read(name, name, listing != nullptr ? &listing->parent : nullptr))
+        {
+            entry = std::move(*parent);
+            entry.xattrNames.reset();
+            entry.nativeName.clear();
+        }
+        else
         {
             continue;
         }
-        entry.attributes = AttributesThroughMemo(name, name, entry.facts);
         entry.name = name;
         if (filter_.Admits(entry.attributes))
         {
@@ -396,21 +619,51 @@ bool Search::Excludes(unsigned char type) const
                      : (filter_.mustHave & FILE_DIRECTORY) != 0;
 }
 
+// A finder tries a directory's names with the same pattern twice in a row
+// (its normal files, its hidden and system ones).
+void Search::StartMatching()
+{
+    if (Listing* listing = dir_.Learning(); listing != nullptr && !pattern_.everything)
+    {
+        matchesRound_ = listing->TryWith(pattern_);
+    }
+}
+
+bool Search::NameMatches(ListedName& listed, std::string_view dosName)
+{
+    const Listing* listing = dir_.Learning();
+    if (listing == nullptr || matchesRound_ == 0 || listing->matchesRound != matchesRound_)
+    {
+        return dosfs::Matches(pattern_, dosName);
+    }
+    if (listed.matches < 0)
+    {
+        listed.matches = dosfs::Matches(pattern_, dosName) ? 1 : 0;
+    }
+    return listed.matches == 1;
+}
+
 std::optional<Entry> Search::NextListed()
 {
-    while (const ListedName* listed = dir_.Next())
+    while (ListedName* listed = dir_.Next())
     {
         const std::string_view nativeName = listed->name;
         if (nativeName == "." || nativeName == ".." || Excludes(listed->type))
         {
             continue;
         }
-        std::string dosName = dosfs::NativeNameToDos(nativeName);
-        if (!dosfs::Matches(pattern_, dosName))
+        std::string converted;
+        std::string_view dosName = listed->dosName;
+        if (dosName.empty())
+        {
+            converted = dosfs::NativeNameToDos(nativeName);
+            dosName = converted;
+        }
+        if (!NameMatches(*listed, dosName))
         {
             continue;
         }
-        std::optional<Entry> entry = Describe(listed->name.c_str(), std::move(dosName));
+        std::optional<Entry> entry = Describe(*listed, std::string(dosName));
         if (!entry ||
             (dosfs::IsDirectory(entry->facts) && dosfs::IsOtherMount(entry->facts, facts_)))
         {
@@ -506,8 +759,6 @@ SearchTable& Searches()
 }
 
 // ---- what the thread was given last -------------------------------------------
-
-std::atomic<std::uint64_t> filesChanged{0};
 
 struct Listed
 {
@@ -662,6 +913,28 @@ void SplitSpec(std::string_view spec, std::string& directory, std::string_view& 
     pattern = spec.substr(cut);
 }
 
+// A search of the directory this thread listed last, spelt as it was then
+// under the same drive map: one look at the directory's identity instead of
+// opening and resolving it again.
+std::shared_ptr<Search> SearchAgain(const std::string& directory, std::string_view pattern,
+                                    ULONG attribute)
+{
+    const std::shared_ptr<Listing> listing = lastListing;
+    if (!listing || listing->place.exactDos.empty() || listing->place.exactDos != directory ||
+        listing->place.drives != dosfs::DrivesGeneration())
+    {
+        return nullptr;
+    }
+    FileFacts facts;
+    if (dosfs::ReadFacts(AT_FDCWD, listing->place.native.c_str(), facts) != 0 ||
+        !listing->IsOf(facts))
+    {
+        return nullptr;
+    }
+    return std::make_shared<Search>(listing, directory, facts, dosfs::MakePattern(pattern),
+                                    MakeFilter(attribute));
+}
+
 APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search>& search)
 {
     std::string directory;
@@ -671,13 +944,23 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
     {
         return ERROR_PATH_NOT_FOUND; // "X:\DIR\" names no entry to look for
     }
+    search = SearchAgain(directory, pattern, attribute);
+    if (search)
+    {
+        return NO_ERROR;
+    }
     // A directory spelt exactly (as every one that a walk has listed is) is
     // opened at once; any other goes through the resolver.
-    std::string nativeDirectory;
+    DirectoryPlace place;
+    place.drives = dosfs::DrivesGeneration();
     int dir = -1;
-    if (dosfs::ExactNative(directory, nativeDirectory) && dosfs::FitsPathMax(nativeDirectory))
+    if (dosfs::ExactNative(directory, place.native) && dosfs::FitsPathMax(place.native))
     {
-        dir = dosfs::OpenAt(AT_FDCWD, nativeDirectory.c_str(), O_RDONLY | O_DIRECTORY);
+        dir = dosfs::OpenAt(AT_FDCWD, place.native.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0)
+        {
+            place.exactDos = directory;
+        }
     }
     if (dir < 0)
     {
@@ -687,7 +970,7 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
         {
             return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         }
-        nativeDirectory = native.Full();
+        place.native = native.Full();
         dir = dosfs::OpenAt(native.Dir(), native.Name(), O_RDONLY | O_DIRECTORY);
     }
     if (dir < 0)
@@ -703,11 +986,10 @@ APIRET OpenSearch(std::string_view spec, ULONG attribute, std::shared_ptr<Search
         close(dir);
         return dosfs::ErrorFromErrno(error);
     }
-    const bool atRoot = dosfs::IsDriveRoot(nativeDirectory);
+    place.atRoot = dosfs::IsDriveRoot(place.native);
     const bool absolute = directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2]);
-    search =
-        std::make_shared<Search>(dir, nativeDirectory, absolute ? directory : std::string(), facts,
-                                 dosfs::MakePattern(pattern), MakeFilter(attribute), atRoot);
+    search = std::make_shared<Search>(dir, std::move(place), absolute ? directory : std::string(),
+                                      facts, dosfs::MakePattern(pattern), MakeFilter(attribute));
     return NO_ERROR;
 }
 
@@ -850,6 +1132,11 @@ bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRE
 void NoteFilesChanged()
 {
     ++filesChanged;
+}
+
+void SetRepeatedListingLimit(std::chrono::milliseconds limit)
+{
+    repeatLimitMs.store(limit.count());
 }
 
 } // namespace dosfs

@@ -7,10 +7,14 @@
 // search's directory and the entry's name (an absolute path), and only until
 // the platform changes a file (NoteFilesChanged) or the drive map. They are
 // what the search read of the file a moment before, as a query just then
-// would have answered; a new search reads everything afresh.
+// would have answered. A new search reads everything afresh, but for a
+// thread's search of the directory it has just listed (Find.cpp): that one
+// answers from what the listing read, on the same terms and for a second.
 #pragma once
 
 #include "platform/dos.h"
+
+#include <chrono>
 
 namespace dosfs
 {
@@ -31,5 +35,10 @@ bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRE
 // Every call that changes a file, its attributes or its EAs, or moves or
 // deletes one, says so when it is done.
 void NoteFilesChanged();
+
+// For tests: how long what a directory search read of an entry answers the
+// same thread's next search of that directory, for an entry that had been
+// unchanged at least as long when it was read (1 second).
+void SetRepeatedListingLimit(std::chrono::milliseconds limit);
 
 } // namespace dosfs

@@ -1,4 +1,5 @@
 // DosFindFirst, DosFindNext and DosFindClose on real trees.
+#include "dos/ListingCache.h"
 #include "support/FileCallSupport.h"
 
 #include <atomic>
@@ -448,6 +449,46 @@ TEST_F(DosFind, EveryEntryOfALargeDirectoryComesOnce)
     const auto found = FindAll("T:\\large\\*", 0);
     EXPECT_EQ(found.size(), static_cast<std::size_t>(kFiles));
     EXPECT_EQ(filetest::NamesOf(found).size(), static_cast<std::size_t>(kFiles));
+}
+
+} // namespace
+
+namespace
+{
+
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        ++count;
+    }
+    return count;
+}
+
+// A thread keeps the descriptor of the directory it listed last, and no other.
+TEST_F(DosFind, SearchesOfManyDirectoriesKeepNoDescriptors)
+{
+    constexpr int kDirectories = 40;
+    for (int i = 0; i < kDirectories; ++i)
+    {
+        Make("many/d" + std::to_string(i) + "/file.txt");
+    }
+    dosfs::SetSettleSeconds(0);
+    const std::size_t before = OpenDescriptors();
+    for (int i = 0; i < kDirectories; ++i)
+    {
+        const std::string spec = "T:\\many\\d" + std::to_string(i) + "\\*";
+        for (const ULONG attribute : {ULONG{0}, ULONG{FILE_HIDDEN | FILE_SYSTEM},
+                                      ULONG{MUST_HAVE_DIRECTORY | FILE_DIRECTORY}})
+        {
+            FindAll(spec, attribute);
+        }
+        FindAll("T:\\many\\*", MUST_HAVE_DIRECTORY | FILE_DIRECTORY);
+    }
+    const std::size_t after = OpenDescriptors();
+    dosfs::SetSettleSeconds(3);
+    EXPECT_LE(after, before + 1);
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // What a search has learnt of its entries answers the queries that follow it
 // at once, and never a query that should see a change.
+#include "dos/ListedFacts.h"
+
 #include "dos/ListingCache.h"
 #include "support/FileCallSupport.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -237,6 +243,166 @@ TEST_F(ListedFacts, ReadingADirectoryAgainSeesEntriesAddedRemovedAndRenamed)
     LetTheClockMove();
     std::filesystem::rename(Native("d/added.txt"), Native("d/renamed.txt"));
     EXPECT_EQ(filetest::Names("T:\\d\\*.txt", 0), (Set{"plain.txt", "locked.txt", "renamed.txt"}));
+}
+
+} // namespace
+
+namespace
+{
+
+// A thread's search of the directory it has just listed answers from that
+// listing for a short while: these tests shorten the while, and wait until
+// their files have been unchanged for as long, as the rule asks.
+class RepeatedListing : public DriveFixture
+{
+protected:
+    static constexpr std::chrono::milliseconds kLimit{300};
+
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        dosfs::SetSettleSeconds(0);
+        dosfs::SetRepeatedListingLimit(kLimit);
+        Make("d/plain.txt");
+        Make("d/other.txt");
+        Make("d/sub/");
+        WaitPastTheLimit();
+    }
+
+    void TearDown() override
+    {
+        dosfs::SetRepeatedListingLimit(std::chrono::seconds(1));
+        dosfs::SetSettleSeconds(3);
+        DriveFixture::TearDown();
+    }
+
+    static void WaitPastTheLimit() { std::this_thread::sleep_for(kLimit + kLimit / 4); }
+
+    static ULONG AttributesOf(const std::string& spec, const std::string& name)
+    {
+        const auto found = filetest::FindOne(filetest::FindAll(spec, FILE_DIRECTORY), name);
+        EXPECT_TRUE(found) << name << " is not listed";
+        return found ? found->attributes : 0;
+    }
+};
+
+TEST_F(RepeatedListing, AFileChangedOutsideThePlatformIsSeenAsListedUntilTheLimit)
+{
+    const std::string spec = "T:\\d\\*";
+    const auto listed = std::chrono::steady_clock::now();
+    EXPECT_EQ(AttributesOf(spec, "plain.txt") & FILE_READONLY, 0u);
+    chmod(Native("d/plain.txt").c_str(), 0444);
+    const ULONG again = AttributesOf(spec, "plain.txt");
+    // A machine slow enough to take the whole limit lists afresh, rightly.
+    if (std::chrono::steady_clock::now() - listed < kLimit)
+    {
+        EXPECT_EQ(again & FILE_READONLY, 0u) << "listed again at once";
+    }
+    WaitPastTheLimit();
+    EXPECT_EQ(AttributesOf(spec, "plain.txt") & FILE_READONLY, ULONG{FILE_READONLY});
+}
+
+TEST_F(RepeatedListing, AFileJustChangedIsReadAgain)
+{
+    const std::string spec = "T:\\d\\*";
+    std::ofstream(Native("d/plain.txt"), std::ios::app) << "more";
+    EXPECT_EQ(AttributesOf(spec, "plain.txt") & FILE_READONLY, 0u);
+    chmod(Native("d/plain.txt").c_str(), 0444);
+    EXPECT_EQ(AttributesOf(spec, "plain.txt") & FILE_READONLY, ULONG{FILE_READONLY});
+}
+
+TEST_F(RepeatedListing, AChangeThroughThePlatformIsSeenAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        ULONG attributes;
+    };
+    const Case cases[] = {
+        {"plain.txt", FILE_READONLY},
+        {"other.txt", FILE_HIDDEN | FILE_ARCHIVED},
+        {"sub", FILE_DIRECTORY | FILE_SYSTEM},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = std::string("T:\\d\\") + c.name;
+        const std::string spec = "T:\\d\\*";
+        const ULONG listAll = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM;
+        ASSERT_TRUE(filetest::FindOne(filetest::FindAll(spec, listAll), c.name)) << c.name;
+        FILESTATUS3 status{};
+        ASSERT_EQ(Standard(path, status), NO_ERROR) << c.name;
+        status.attrFile = c.attributes;
+        ASSERT_EQ(DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0), NO_ERROR)
+            << c.name;
+        const auto found = filetest::FindOne(filetest::FindAll(spec, listAll), c.name);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->attributes, c.attributes) << c.name;
+    }
+}
+
+TEST_F(RepeatedListing, ADirectoryPutInPlaceOfTheListedOneIsListedAfresh)
+{
+    Make("e/plain.txt");
+    std::ofstream(Native("e/plain.txt")) << "the other one";
+    Make("e/only-in-e.txt");
+    Make("empty/");
+    Make("full/inside.txt");
+    WaitPastTheLimit();
+    const std::string spec = "T:\\d\\*";
+    ASSERT_EQ(filetest::Names(spec, 0), (std::set<std::string>{"plain.txt", "other.txt"}));
+    ASSERT_EQ(
+        renameat2(AT_FDCWD, Native("d").c_str(), AT_FDCWD, Native("e").c_str(), RENAME_EXCHANGE), 0)
+        << std::strerror(errno);
+    const std::vector<filetest::Found> exchanged = filetest::FindAll(spec, 0);
+    EXPECT_EQ(filetest::NamesOf(exchanged), (std::set<std::string>{"plain.txt", "only-in-e.txt"}));
+    const auto plain = filetest::FindOne(exchanged, "plain.txt");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->entry.cbFile, 13u);
+
+    EXPECT_TRUE(filetest::Names("T:\\empty\\*", 0).empty());
+    std::filesystem::rename(Native("full"), Native("empty"));
+    EXPECT_EQ(filetest::Names("T:\\empty\\*", 0), (std::set<std::string>{"inside.txt"}));
+}
+
+TEST_F(RepeatedListing, EachSearchOfTheListedDirectoryKeepsItsOwnPattern)
+{
+    using Set = std::set<std::string>;
+    Make("d/readme");
+    Make("d/plain.doc");
+    WaitPastTheLimit();
+    struct Case
+    {
+        const char* pattern;
+        Set names;
+    };
+    const Case cases[] = {
+        {"*.txt", {"plain.txt", "other.txt"}},
+        {"*.txt", {"plain.txt", "other.txt"}},
+        {"plain.*", {"plain.txt", "plain.doc"}},
+        {"*.", {"readme"}},
+        {"*", {"plain.txt", "other.txt", "readme", "plain.doc"}},
+        {"*.TXT", {"plain.txt", "other.txt"}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(filetest::Names(std::string("T:\\d\\") + c.pattern, 0), c.names) << c.pattern;
+    }
+
+    // One search left open while another of the same directory runs.
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 entry{};
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("T:\\d\\*.txt", &handle, 0, &entry, sizeof entry, &count, FIL_STANDARD),
+              NO_ERROR);
+    Set names{entry.achName};
+    EXPECT_EQ(filetest::Names("T:\\d\\plain.*", 0), (Set{"plain.txt", "plain.doc"}));
+    while (DosFindNext(handle, &entry, sizeof entry, &count) == NO_ERROR)
+    {
+        names.insert(entry.achName);
+        count = 1;
+    }
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(names, (Set{"plain.txt", "other.txt"}));
 }
 
 } // namespace
