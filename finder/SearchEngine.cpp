@@ -192,9 +192,10 @@ String AttributeText(const FileFacts& facts)
 // The rows go to the main thread in batches: each allocation and each
 // insertion is a call to it, and a search may find hundreds of thousands of
 // files. Records are allocated kBatchRows at a time and go in together when
-// all of them are filled, when a directory's scan ends, and when a row has
-// waited kBatchInterval; a search's first row goes in at once. The records a
-// search leaves unused are freed when it ends.
+// all of them are filled, when the first of them has waited kBatchInterval
+// (looked at with each row and at the end of each folder's scan), and when
+// the search stops or ends; a search's first row goes in at once. The
+// records a search leaves unused are freed when it ends.
 constexpr ULONG kBatchRows = 128;
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 
@@ -224,10 +225,11 @@ public:
         return record;
     }
 
-    bool Due() const
+    bool Due() const { return rows_ != 0 && (left_ == 0 || !insertedAny_ || Waited()); }
+
+    bool Waited() const
     {
-        return rows_ != 0 && (left_ == 0 || !insertedAny_ ||
-                              std::chrono::steady_clock::now() - waitingSince_ >= kBatchInterval);
+        return rows_ != 0 && std::chrono::steady_clock::now() - waitingSince_ >= kBatchInterval;
     }
 
     // False when the container refused the rows.
@@ -361,12 +363,13 @@ SHORT TestScannedFiles(const String& directory, const String& pattern, FileAttri
     return 0;
 }
 
-// The same, with the scan's rows inserted on every way out.
+// The same; the rows waiting go in when the search stops here, or when they
+// have waited long enough.
 SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes mask,
                 const Wanted& wanted)
 {
     const SHORT outcome = TestScannedFiles(directory, pattern, mask, wanted);
-    if (!resultBatch.Insert(ResultsContainer()))
+    if ((outcome != 0 || resultBatch.Waited()) && !resultBatch.Insert(ResultsContainer()))
     {
         ReportInsertFailure();
         return -1;
@@ -453,10 +456,16 @@ void ShowSearchProgress(const String& directory)
 SHORT SearchDirectory(const String& directory, const String& pattern)
 {
     ++searchDepth;
-    const SHORT outcome = SearchPhases(directory, pattern);
+    SHORT outcome = SearchPhases(directory, pattern);
     if (--searchDepth == 0)
     {
-        resultBatch.Release(ResultsContainer());
+        const WindowDesc cnr = ResultsContainer();
+        if (!resultBatch.Insert(cnr))
+        {
+            ReportInsertFailure();
+            outcome = -1;
+        }
+        resultBatch.Release(cnr);
     }
     return outcome;
 }

@@ -397,15 +397,18 @@ TEST_F(SearchEngineTest, StopInTheDepthEndsEveryLevelAtOnce)
     std::string path = "chain/";
     for (int level = 0; level < 8; ++level)
     {
-        File(path + "f" + std::to_string(level) + ".txt");
+        if (level >= 4)
+        {
+            File(path + "f" + std::to_string(level) + ".txt");
+        }
         path += "d" + std::to_string(level) + "/";
     }
     Plain();
     searchCriteria.includeSubdirs = 1;
-    cancelAtInsert = 4;
+    cancelAtInsert = 1; // the first row, five folders down
     Watch();
     EXPECT_EQ(Search("T:\\CHAIN\\", "*.TXT"), 1);
-    EXPECT_EQ(Found(), (Names{"f0.txt", "f1.txt", "f2.txt", "f3.txt"}));
+    EXPECT_EQ(Found(), (Names{"f4.txt"}));
 }
 
 TEST_F(SearchEngineTest, ARefusedRowStopsTheSearchWithMessageThree)
