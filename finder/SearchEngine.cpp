@@ -202,12 +202,16 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 class ResultBatch
 {
 public:
+    // At the start of a search.
+    void Begin(const WindowDesc& cnr) { cnr_ = cnr; }
+    const WindowDesc& Container() const { return cnr_; }
+
     // A record to fill, or null when none could be allocated.
-    PRECORDCORE Take(const WindowDesc& cnr)
+    PRECORDCORE Take()
     {
         if (left_ == 0)
         {
-            stock_ = CnrAllocRecords(cnr, kBatchRows);
+            stock_ = CnrAllocRecords(cnr_, kBatchRows);
             left_ = stock_ != nullptr ? kBatchRows : 0;
         }
         if (left_ == 0)
@@ -233,14 +237,14 @@ public:
     }
 
     // False when the container refused the rows.
-    bool Insert(const WindowDesc& cnr)
+    bool Insert()
     {
         if (rows_ == 0)
         {
             return true;
         }
         last_->preccNextRecord = nullptr;
-        const bool inserted = CnrInsertRecords(cnr, first_, CnrPosition<RECORDCORE>(CMA_END),
+        const bool inserted = CnrInsertRecords(cnr_, first_, CnrPosition<RECORDCORE>(CMA_END),
                                                nullptr, CMA_TOP, rows_, FALSE) != 0;
         rows_ = 0;
         insertedAny_ = true;
@@ -248,12 +252,13 @@ public:
     }
 
     // At the end of a search.
-    void Release(const WindowDesc& cnr)
+    void Release()
     {
         if (left_ != 0)
         {
-            CnrFreeRecords(cnr, stock_, left_);
+            CnrFreeRecords(cnr_, stock_, left_);
         }
+        cnr_ = WindowDesc();
         stock_ = nullptr;
         left_ = 0;
         rows_ = 0;
@@ -261,6 +266,7 @@ public:
     }
 
 private:
+    WindowDesc cnr_;
     PRECORDCORE stock_ = nullptr; // the next record not yet taken
     ULONG left_ = 0;
     PRECORDCORE first_ = nullptr; // the rows taken and not yet inserted
@@ -284,8 +290,8 @@ WindowDesc ResultsContainer()
 // drawn, with its batch.
 bool AddResult(const String& directory, const String& name, const FileFacts& facts)
 {
-    const WindowDesc cnr = ResultsContainer();
-    const PRECORDCORE record = resultBatch.Take(cnr);
+    const WindowDesc& cnr = resultBatch.Container();
+    const PRECORDCORE record = resultBatch.Take();
     if (record == nullptr)
     {
         return false;
@@ -304,7 +310,7 @@ bool AddResult(const String& directory, const String& name, const FileFacts& fac
     CnrSetFieldULong(cnr, record, resultColumns[SizeColumn], ULONG(facts.size));
     CnrSetFieldString(cnr, record, resultColumns[FullPathColumn], directory + name);
 
-    return !resultBatch.Due() || resultBatch.Insert(cnr);
+    return !resultBatch.Due() || resultBatch.Insert();
 }
 
 void ReportInsertFailure()
@@ -369,7 +375,7 @@ SHORT ScanFiles(const String& directory, const String& pattern, FileAttributes m
                 const Wanted& wanted)
 {
     const SHORT outcome = TestScannedFiles(directory, pattern, mask, wanted);
-    if ((outcome != 0 || resultBatch.Waited()) && !resultBatch.Insert(ResultsContainer()))
+    if ((outcome != 0 || resultBatch.Waited()) && !resultBatch.Insert())
     {
         ReportInsertFailure();
         return -1;
@@ -455,17 +461,19 @@ void ShowSearchProgress(const String& directory)
 
 SHORT SearchDirectory(const String& directory, const String& pattern)
 {
-    ++searchDepth;
+    if (searchDepth++ == 0)
+    {
+        resultBatch.Begin(ResultsContainer());
+    }
     SHORT outcome = SearchPhases(directory, pattern);
     if (--searchDepth == 0)
     {
-        const WindowDesc cnr = ResultsContainer();
-        if (!resultBatch.Insert(cnr))
+        if (!resultBatch.Insert())
         {
             ReportInsertFailure();
             outcome = -1;
         }
-        resultBatch.Release(cnr);
+        resultBatch.Release();
     }
     return outcome;
 }
