@@ -1,16 +1,7 @@
 // The whole program searching as a user starts it: Go!, Stop, the texts on
 // the status line and the rows on the Results page.
-#include "ProgramFixture.h"
-#include "finder/ResultsPage.h"
-#include "finder/SearchEngine.h"
-#include "finder/SearchPage.h"
-#include "framework/FrameworkMessages.h"
-#include "framework/GuiContainer.h"
-#include "platform/container.h"
-#include "platform/controls.h"
-#include "platform/dos.h"
+#include "SearchSession.h"
 #include "platform/prf.h"
-#include "testing/TestKit.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,32 +12,13 @@
 namespace
 {
 
-using Names = std::vector<std::string>;
+using namespace searchsession;
 
-constexpr USHORT kPatterns = 3004;
-constexpr USHORT kEntry = 3029;
-constexpr USHORT kGo = 3034;
-constexpr USHORT kStop = 3035;
+HWND notebookWindow = 0;
 
-HWND OnSearchPage(USHORT id)
+std::string PageStatus(int index)
 {
-    return WinWindowFromID(searchPage.hwnd, id);
-}
-
-std::string TextOf(HWND hwnd)
-{
-    char text[300] = "";
-    WinQueryWindowText(hwnd, sizeof text, text);
-    return text;
-}
-
-void ClickOn(HWND hwnd)
-{
-    ASSERT_NE(hwnd, 0u);
-    RECTL rect{};
-    WinQueryWindowRect(hwnd, &rect);
-    ASSERT_TRUE(testkit::Click(hwnd, 4, rect.yTop - 6));
-    ASSERT_TRUE(testkit::WaitIdle());
+    return searchsession::StatusOf(notebookWindow, index);
 }
 
 // Stop pressed while the first row goes in: the search thread waits for the
@@ -58,8 +30,6 @@ std::string statusAtStop;
 bool animatedAtStop = false;
 bool animatedAfterStop = true;
 
-std::string StatusOf(int index);
-
 MRESULT PressStopOnFirstRow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     const MRESULT answer = containerProc(hwnd, msg, mp1, mp2);
@@ -70,7 +40,7 @@ MRESULT PressStopOnFirstRow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         animatedAtStop = WinIsWindowVisible(animation) != FALSE;
         WinSendMsg(searchPage.hwnd, WM_COMMAND, MPFROMSHORT(kStop),
                    MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-        statusAtStop = StatusOf(kSearchPageIndex);
+        statusAtStop = PageStatus(kSearchPageIndex);
         animatedAfterStop = WinIsWindowVisible(animation) != FALSE;
         if (goAgainAfterStop)
         {
@@ -82,26 +52,9 @@ MRESULT PressStopOnFirstRow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return answer;
 }
 
-HWND notebookWindow = 0;
-
-std::string StatusOf(int index)
-{
-    char text[300] = "";
-    BOOKTEXT book{text, sizeof text};
-    WinSendMsg(notebookWindow, BKM_QUERYSTATUSLINETEXT, MPFROMLONG(notebookPageIds[index]),
-               MPFROMP(&book));
-    return text;
-}
-
-class SearchTest : public ProgramFixture
+class SearchTest : public SearchSession
 {
 protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        MapTreeWithoutStartPaths();
-    }
-
     void TearDown() override
     {
         if (containerProc != nullptr)
@@ -109,15 +62,13 @@ protected:
             WinSubclassWindow(cnr_.hwnd, containerProc);
             containerProc = nullptr;
         }
-        ProgramFixture::TearDown();
+        SearchSession::TearDown();
     }
 
     void StartProgram()
     {
-        Start();
+        SearchSession::StartProgram();
         notebookWindow = notebook_;
-        GetControl(resultsPage, cnr_, kResultsContainer, kContainerType);
-        ASSERT_NE(cnr_.hwnd, 0u);
     }
 
     // Twenty files to find under T:\MANY; the container presses Stop when
@@ -135,73 +86,6 @@ protected:
         ASSERT_NE(containerProc, nullptr);
         stopAtFirstRow = true;
     }
-
-    // Types the path into the entry field, presses Enter and answers the
-    // question about subfolders.
-    void AddPath(const char* path, bool withSubfolders)
-    {
-        answer_ = withSubfolders ? MBID_YES : MBID_NO;
-        Retype(OnSearchPage(kEntry), path);
-        testkit::Key(VK_NEWLINE);
-        ASSERT_TRUE(testkit::WaitIdle());
-        ASSERT_GT(SHORT1FROMMR(WinSendMsg(OnSearchPage(3028), LM_QUERYITEMCOUNT, 0, 0)), 0)
-            << TextOf(OnSearchPage(kEntry)) << " " << StatusOf(kSearchPageIndex);
-    }
-
-    static void Retype(HWND field, const char* text)
-    {
-        ClickOn(field);
-        testkit::Key(VK_END);
-        for (std::size_t left = TextOf(field).size(); left > 0; --left)
-        {
-            testkit::Key(VK_BACKSPACE);
-        }
-        testkit::Type(text);
-        ASSERT_TRUE(testkit::WaitIdle());
-        ASSERT_EQ(TextOf(field), text);
-    }
-
-    static void TypePatterns(const char* patterns) { Retype(OnSearchPage(kPatterns), patterns); }
-
-    // Clicks Go! and waits until the page is idle again; after a Stop, until
-    // the final text shows.
-    void Go(const char* finalText = nullptr)
-    {
-        ClickOn(OnSearchPage(kGo));
-        AwaitIdlePage(finalText);
-    }
-
-    void AwaitIdlePage(const char* finalText)
-    {
-        for (int round = 0; round < 2000; ++round)
-        {
-            ASSERT_TRUE(testkit::WaitIdle());
-            if (WinIsWindowEnabled(OnSearchPage(kGo)) && !WinIsWindowEnabled(OnSearchPage(kStop)) &&
-                (finalText == nullptr || StatusOf(kSearchPageIndex) == finalText))
-            {
-                ASSERT_TRUE(testkit::WaitIdle());
-                return;
-            }
-            DosSleep(5);
-        }
-        FAIL() << "the search did not end";
-    }
-
-    Names Column(int column)
-    {
-        Names cells;
-        for (PRECORDCORE record = CnrFirstRecord(cnr_); record != nullptr;
-             record = CnrNextRecord(cnr_, record))
-        {
-            const String text = CnrGetFieldString(cnr_, record, resultColumns[column]);
-            cells.push_back(text.Text() != nullptr ? text.Text() : "");
-        }
-        return cells;
-    }
-
-    std::string Title() { return GetTextProperty(cnr_, PROP_CNRTITLE).Text(); }
-
-    WindowDesc cnr_;
 };
 
 TEST_F(SearchTest, PatternsAreSplitAtTheBarAndEachSearchStartsAfresh)
