@@ -138,10 +138,11 @@ bool RemoveRow(const WindowDesc& cnr, PRECORDCORE row)
     return true;
 }
 
-// The editor takes a path with a blank as one argument only when it is quoted.
+// The editor takes a path with a blank or a tab (what separates arguments)
+// as one argument only when it is quoted.
 String EditorPath(const String& path)
 {
-    if (path.Find(" ", 0) >= 0)
+    if (path.Find(" ", 0) >= 0 || path.Find("\t", 0) >= 0)
     {
         return String("\"") + path + "\"";
     }

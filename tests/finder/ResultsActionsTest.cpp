@@ -3,6 +3,7 @@
 #include "finder/ResultsActions.h"
 
 #include "../support/DriveFixture.h"
+#include "dos/Namespace.h"
 #include "finder/ResultsPage.h"
 #include "finder/SearchEngine.h"
 #include "finder/Settings.h"
@@ -231,6 +232,20 @@ protected:
         CnrSetFieldString(cnr_, row, Column(3), "___A");
         CnrSetFieldString(cnr_, row, Column(4), "N/A");
         CnrSetFieldULong(cnr_, row, Column(5), 1);
+        CnrSetFieldString(cnr_, row, Column(6), dos.c_str());
+        CnrInsertRecords(cnr_, row, CnrPosition<RECORDCORE>(CMA_END), nullptr, CMA_TOP, 1, TRUE);
+        ++filesFound;
+        return row;
+    }
+
+    // A file named as given (no folder) and its row with the name's DOS form.
+    PRECORDCORE AddRowNamed(const std::string& name)
+    {
+        Make(name);
+        const std::string dos = "C:\\" + dosfs::NativeNameToDos(name);
+        const PRECORDCORE row = CnrAllocRecords(cnr_, 1);
+        EXPECT_NE(row, nullptr);
+        CnrSetFieldString(cnr_, row, Column(0), FileNameOfPath(dos.c_str()));
         CnrSetFieldString(cnr_, row, Column(6), dos.c_str());
         CnrInsertRecords(cnr_, row, CnrPosition<RECORDCORE>(CMA_END), nullptr, CMA_TOP, 1, TRUE);
         ++filesFound;
@@ -503,6 +518,28 @@ TEST_F(EditTest, CommandLinesOfEveryMode)
     }
 }
 
+TEST_F(EditTest, TheEditorGetsExactlyTheChosenFileWhateverItsName)
+{
+    const Strings names = {
+        "tab\there.txt",   " leading.txt", "trailing.txt ", "two  blanks.txt", "quo\"te.txt",
+        "back\\slash.txt", "st*r?.txt",    "new\nline.txt", "bad\xff\xfe.txt", "co:lon<>|.txt",
+    };
+    Settings.EditorPrefix = "";
+    Settings.EditorSuffix = "";
+    for (SHORT multi : {0, 1})
+    {
+        Settings.EditorMultiFile = multi;
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(name + (multi != 0 ? " (one start for all)" : ""));
+            CnrRemoveRecords(cnr_, nullptr, 0, TRUE);
+            Select({AddRowNamed(name)});
+            ClickButton(kResultsEditButton);
+            EXPECT_EQ(Calls(1), (std::vector<Strings>{{Native(name)}}));
+        }
+    }
+}
+
 TEST_F(EditTest, AMissingEditorIsReportedOnce)
 {
     for (SHORT multi : {0, 1})
@@ -585,6 +622,34 @@ TEST_F(ResultsActionsTest, RunOpensEverySelectedFileThroughTheDesktop)
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (Strings{Native("A.TXT"), Native("C.TXT")}));
     EXPECT_EQ(PagePointer(), SPTR_ARROW);
+}
+
+TEST_F(ResultsActionsTest, RunAndDeleteActOnExactlyTheChosenFileWhateverItsName)
+{
+    const Strings names = {
+        "tab\there.txt", " leading.txt",    "trailing.txt ", "quo\"te.txt",    "back\\slash.txt",
+        "st*r?.txt",     "bad\xff\xfe.txt", "co:lon<>|.txt", "dash-first.txt",
+    };
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        CnrRemoveRecords(cnr_, nullptr, 0, TRUE);
+        fs::remove(DesktopEnvironment::OpenedLog());
+        AddRowNamed("neighbour " + name);
+        const PRECORDCORE row = AddRowNamed(name);
+        Select({row});
+        ClickButton(kResultsRunButton);
+        const auto opened = [&]() { return !ReadText(DesktopEnvironment::OpenedLog()).empty(); };
+        ASSERT_TRUE(Eventually(opened));
+        EXPECT_EQ(Lines(ReadText(DesktopEnvironment::OpenedLog())), Strings{Native(name)});
+
+        WinSetFocus(HWND_DESKTOP, Button(kResultsEditButton));
+        testkit::Key(VK_DELETE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Native(name))));
+        EXPECT_TRUE(fs::exists(Native("neighbour " + name)));
+        EXPECT_EQ(Cells(0), Strings{dosfs::NativeNameToDos("neighbour " + name)});
+    }
 }
 
 TEST_F(ResultsActionsTest, AllAndNoneSelectEveryRowOrNone)
