@@ -332,9 +332,11 @@ protected:
     }
 
     // Presses the button on the row and moves away with it held.
-    void DragRow(PRECORDCORE row)
+    // shift moves the press along the row (two presses at one spot make a double click).
+    void DragRow(PRECORDCORE row, LONG shift = 0)
     {
-        const POINTL at = PointOf(row);
+        POINTL at = PointOf(row);
+        at.x += shift;
         ASSERT_TRUE(testkit::PressButton(cnr_.hwnd, at.x, at.y));
         ASSERT_TRUE(testkit::MoveMouse(cnr_.hwnd, at.x + 20, at.y + 10));
         ASSERT_TRUE(testkit::WaitIdle());
@@ -723,6 +725,42 @@ TEST_F(ResultsActionsTest, ARowThatIsNotSelectedIsDraggedAlone)
     EXPECT_EQ(drags.back().drag.nativePaths, Strings{Native("C.TXT")});
     EXPECT_EQ(dragRecord, rows[2]);
     EXPECT_EQ(Cells(6).size(), 3u);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ResultsActionsTest, DragAndRenameActOnExactlyTheChosenFileWhateverItsName)
+{
+    const Strings names = {
+        "tab\there.txt",   " leading.txt", "trailing.txt ",   "quo\"te.txt",
+        "back\\slash.txt", "st*r?.txt",    "bad\xff\xfe.txt", "new\nline.txt",
+    };
+    int shift = 0;
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        CnrRemoveRecords(cnr_, nullptr, 0, TRUE);
+        AddRowNamed("neighbour " + name);
+        const PRECORDCORE row = AddRowNamed(name);
+        testkit::AnswerNextDragOutside(testkit::DragOp::Copy);
+        DragRow(row, LONG(8 * shift++));
+        const auto drags = testkit::DragsStarted();
+        ASSERT_FALSE(drags.empty());
+        EXPECT_EQ(drags.back().drag.nativePaths, Strings{Native(name)});
+
+        WinSetFocus(HWND_DESKTOP, cnr_.hwnd);
+        ASSERT_EQ(CnrOpenEdit(cnr_, row, Column(0), CID_LEFTDVWND), 1);
+        ASSERT_TRUE(testkit::WaitIdle());
+        testkit::Key(VK_END);
+        ASSERT_TRUE(testkit::Type(".old"));
+        testkit::Key(VK_NEWLINE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Native(name))));
+        EXPECT_TRUE(fs::exists(Native(name + ".old")));
+        EXPECT_TRUE(fs::exists(Native("neighbour " + name)));
+        EXPECT_FALSE(fs::exists(Native("neighbour " + name + ".old")));
+        fs::remove(Native(name + ".old"));
+        fs::remove(Native("neighbour " + name));
+    }
     EXPECT_TRUE(boxes_.empty());
 }
 
