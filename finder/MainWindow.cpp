@@ -5,6 +5,7 @@
 #include "finder/ResultsPage.h"
 #include "finder/SearchCriteria.h"
 #include "finder/SearchPage.h"
+#include "finder/SearchThread.h"
 #include "finder/Settings.h"
 #include "foundation/String.h"
 #include "framework/FrameworkMessages.h"
@@ -204,6 +205,7 @@ MRESULT MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg)
     {
     case WM_DESTROY:
+        StopSearchForClosing(searchPage.hwnd);
         WinStoreWindowPos(kProfileApp, kPositionKey, mainWindow.hwnd);
         FreeDragBuffers();
         return DefaultFrameworkProc(WinDefWindowProc, hwnd, msg, mp1, mp2);

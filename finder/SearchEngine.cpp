@@ -313,8 +313,13 @@ bool AddResult(const String& directory, const String& name, const FileFacts& fac
     return !resultBatch.Due() || resultBatch.Insert();
 }
 
+// Not after Stop: the windows may be going, and the stop explains the end.
 void ReportInsertFailure()
 {
+    if (Cancelled())
+    {
+        return;
+    }
     SetHelpLibrary(nullptr, 0);
     SetMessageFile(nullptr);
     MessageRef reference;

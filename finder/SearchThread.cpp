@@ -270,6 +270,12 @@ void StopSearch(HWND page)
     cancelRequested = 1;
 }
 
+void StopSearchForClosing(HWND page)
+{
+    cancelRequested = 1;
+    AwaitPreviousSearch(page);
+}
+
 void SearchThreadProc()
 {
     ThreadRef self;

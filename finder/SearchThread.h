@@ -12,6 +12,10 @@ extern String patternSeparator; // "|", between name patterns
 // The Search page's Go! and Stop buttons.
 void StartSearch(HWND page);
 void StopSearch(HWND page);
+// Before the windows go: a running search is asked to stop and waited for
+// (at most two seconds, as Go! waits), so that it does not work on windows
+// that are gone.
+void StopSearchForClosing(HWND page);
 // What the search thread runs.
 void SearchThreadProc();
 // WM_GUITHREADENDED on the Search page: mp1 the thread, mp2 its exit code.

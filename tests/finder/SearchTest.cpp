@@ -4,6 +4,7 @@
 #include "platform/prf.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -29,10 +30,16 @@ bool goAgainAfterStop = false;
 std::string statusAtStop;
 bool animatedAtStop = false;
 bool animatedAfterStop = true;
+bool quitAtFirstRow = false;
 
 MRESULT PressStopOnFirstRow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     const MRESULT answer = containerProc(hwnd, msg, mp1, mp2);
+    if (msg == CM_INSERTRECORD && quitAtFirstRow)
+    {
+        quitAtFirstRow = false;
+        std::raise(SIGTERM); // as the session manager ends the program
+    }
     if (msg == CM_INSERTRECORD && stopAtFirstRow)
     {
         stopAtFirstRow = false;
@@ -188,6 +195,28 @@ TEST_F(SearchTest, AnUpperCasedStartPathFindsMixedCaseNames)
     EXPECT_EQ(Column(0), Names{"FileName.Txt"});
     EXPECT_EQ(Column(6), Names{"T:\\MIXEDDIR\\SubDir\\FileName.Txt"});
     EXPECT_TRUE(testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-search-found-x1.png"));
+}
+
+TEST_F(SearchTest, EndedDuringASearchTheProgramClosesWithItsSettingsSaved)
+{
+    StartSearchStoppedAtItsFirstRow();
+    stopAtFirstRow = false;
+    quitAtFirstRow = true;
+    {
+        std::lock_guard lock(mutex_);
+        boxes_.clear(); // the question about subfolders
+    }
+    const HWND go = OnSearchPage(kGo);
+    RECTL rect{};
+    WinQueryWindowRect(go, &rect);
+    ASSERT_TRUE(testkit::Click(go, 4, rect.yTop - 6));
+    EXPECT_EQ(Join(), 0);
+    EXPECT_FALSE(quitAtFirstRow) << "the search never found a row";
+    ULONG size = 0;
+    EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Tandrel", "DLGMain", &size));
+    EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Tandrel", "WNDSearch", &size));
+    std::lock_guard lock(mutex_);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 } // namespace
