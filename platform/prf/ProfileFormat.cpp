@@ -283,11 +283,19 @@ std::optional<std::string> DecodeHex(std::string_view digits)
     return out;
 }
 
+// In the first group the key file parser takes a key named "Encoding" for the
+// file's character set, and refuses the file unless its value is "UTF-8".
+bool IsReservedName(std::string_view name)
+{
+    return name == "Encoding";
+}
+
 bool NeedsEscapeInName(std::string_view name, std::size_t at)
 {
     const char c = name[at];
     const bool atEnd = at == 0 || at + 1 == name.size();
-    return c == '=' || c == '[' || c == ']' || (at == 0 && c == '#') || (c == ' ' && atEnd);
+    return c == '=' || c == '[' || c == ']' || (at == 0 && c == '#') || (c == ' ' && atEnd) ||
+           (at == 0 && IsReservedName(name));
 }
 
 bool ReadGroup(GKeyFile* file, const gchar* group, Document& document)

@@ -56,12 +56,29 @@ TEST(ProfileFormat, NamesEscapeOnlyWhatAKeyFileCannotHold)
         {"new\nline", "new\\x0aline"},
         {"\xff\xfe", "\\xff\\xfe"},
         {"Größe", "Größe"},
+        {"Encoding", "\\x45ncoding"},
+        {"Encodings", "Encodings"},
     };
     for (const Encoded& c : cases)
     {
         EXPECT_EQ(prf::EncodeName(c.bytes), c.text);
         EXPECT_EQ(prf::DecodeName(c.text), c.bytes) << c.text;
     }
+}
+
+// The key file parser gives a key of this name in the first group a meaning
+// of its own.
+TEST(ProfileFormat, AKeyNamedEncodingComesBackFromTheFirstApplication)
+{
+    prf::Document document;
+    document.Set("First", "Encoding", "text");
+    document.Set("First", "encoding", "lower");
+    const auto parsed = prf::ParseDocument(prf::FormatDocument(document));
+    ASSERT_TRUE(parsed);
+    ASSERT_TRUE(parsed->Find("First", "Encoding"));
+    EXPECT_EQ(*parsed->Find("First", "Encoding"), "text");
+    ASSERT_TRUE(parsed->Find("First", "encoding"));
+    EXPECT_EQ(*parsed->Find("First", "encoding"), "lower");
 }
 
 std::vector<std::string> AwkwardBytes()
