@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test sanitize bench format clean
+.PHONY: all deps configure build run test sanitize fuzz bench format clean
 
 all: build
 
@@ -38,6 +38,26 @@ sanitize: deps
 	    TSAN_OPTIONS="suppressions=$(SANITIZERS)/tsan.supp halt_on_error=1" \
 	    UBSAN_OPTIONS=print_stacktrace=1 \
 	        ctest --test-dir $$dir --output-on-failure -j $(JOBS) || exit 1; \
+	done
+
+# The fuzz targets of fuzz/, built with clang, each run for FUZZ_SECONDS on a
+# fresh copy of its seed corpus; a crash fails the target and leaves its input
+# in $(BUILD)-fuzz/artifacts/.
+FUZZ_SECONDS ?= 20
+FUZZERS := wildcards command_line dos_names profile
+fuzz: deps
+	@dir=$(BUILD)-fuzz; \
+	CC=clang CXX=clang++ cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTANDREL_FUZZ=ON -DTANDREL_SANITIZE=address -DTANDREL_TESTS=OFF \
+	    -DTANDREL_BENCHMARKS=OFF $(CMAKE_ARGS) && \
+	cmake --build $$dir --target fuzzers -j $(JOBS) || exit 1; \
+	for name in $(FUZZERS); do \
+	    echo "== $${name}_fuzzer for $(FUZZ_SECONDS) s"; \
+	    rm -rf $$dir/corpus/$$name && mkdir -p $$dir/corpus $$dir/artifacts && \
+	    cp -r fuzz/corpus/$$name $$dir/corpus/$$name && \
+	    LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	        $$dir/fuzz/$${name}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=$$dir/artifacts/$$name- $$dir/corpus/$$name || exit 1; \
 	done
 
 bench: build
