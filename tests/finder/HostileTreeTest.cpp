@@ -166,4 +166,71 @@ TEST_F(HostileTreeTest, ATreeDeeperThanAnyPathLimitIsSearchedToItsBottom)
     EXPECT_EQ(paths[0].substr(paths[0].size() - 17), "\\level\\bottom.txt");
 }
 
+// What a user may type as a start path. Only folders that exist go into the
+// list, the rest say so and add nothing; what goes in never leads off its
+// drive.
+TEST_F(HostileTreeTest, StartPathsAreFoldersOfTheirDriveOrRefused)
+{
+    Make("top.txt");
+    Make("here/a.txt");
+    StartProgram();
+    const HWND list = searchsession::OnSearchPage(3028);
+    const auto Items = [&]()
+    {
+        Names items;
+        const SHORT count = SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+        for (SHORT index = 0; index < count; ++index)
+        {
+            char text[300] = "";
+            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
+            items.emplace_back(text);
+        }
+        return items;
+    };
+    const auto Enter = [&](const std::string& typed)
+    {
+        WinSendMsg(list, LM_DELETEALL, 0, 0);
+        const HWND field = searchsession::OnSearchPage(searchsession::kEntry);
+        WinSetWindowText(field, "");
+        searchsession::ClickOn(field);
+        ASSERT_TRUE(testkit::Type(typed.c_str()));
+        testkit::Key(VK_NEWLINE);
+        ASSERT_TRUE(testkit::WaitIdle());
+    };
+    answer_ = MBID_NO; // no subfolders
+    const std::string tooLong = "t:\\" + std::string(1020, 'x');
+    for (const std::string& typed :
+         {std::string("q:\\nowhere"), std::string("here"), std::string("t:\\here   "),
+          std::string("t:\\nope"), std::string("\\\\server\\share"), tooLong})
+    {
+        SCOPED_TRACE(typed.substr(0, 40));
+        Enter(typed);
+        const Names items = Items();
+        EXPECT_TRUE(items.empty()) << items.front();
+        EXPECT_EQ(StatusOf(kSearchPageIndex), "Path does not exist!");
+    }
+    struct Accepted
+    {
+        const char* typed;
+        const char* item;
+        const char* found; // the Full Path of the one file found
+    };
+    const Accepted accepted[] = {
+        {"t:", "- T:", "T:\\top.txt"},
+        {"t:..", "- T:..", "T:\\top.txt"},
+        {"t:\\..", "- T:\\..", "T:\\..\\top.txt"},
+        {"t:\\here\\..\\..", "- T:\\HERE\\..\\..", "T:\\HERE\\..\\..\\top.txt"},
+    };
+    for (const Accepted& a : accepted)
+    {
+        SCOPED_TRACE(a.typed);
+        WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), 0);
+        Enter(a.typed);
+        EXPECT_EQ(Items(), Names{a.item});
+        TypePatterns("*");
+        Go();
+        EXPECT_EQ(Column(6), Names{a.found});
+    }
+}
+
 } // namespace
