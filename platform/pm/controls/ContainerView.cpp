@@ -475,7 +475,7 @@ LONG ShownIndexOf(State& state, const Record* record)
     }
     // The shown rows keep the item order.
     const auto at = std::lower_bound(state.shown.begin(), state.shown.end(), index,
-                                     [&state](Record* shown, std::size_t wanted)
+                                     [](Record* shown, std::size_t wanted)
                                      { return RecordStore::Of(shown).index < wanted; });
     return at != state.shown.end() && *at == record ? LONG(at - state.shown.begin()) : -1;
 }
