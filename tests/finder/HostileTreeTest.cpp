@@ -233,4 +233,44 @@ TEST_F(HostileTreeTest, StartPathsAreFoldersOfTheirDriveOrRefused)
     }
 }
 
+// What a user may type as patterns: nothing, bars alone, blanks, as many as
+// the field holds (256 characters: 300 patterns are cut there).
+TEST_F(HostileTreeTest, PatternsOfEveryShapeEndTheSearch)
+{
+    Make("pat/a.txt");
+    Make("pat/sub/b.doc");
+    StartProgram();
+    AddPath("t:\\pat", true);
+    std::string fifty;
+    for (int index = 0; index < 49; ++index)
+    {
+        fifty += "*.X" + std::to_string(index % 10) + "|";
+    }
+    fifty += "*.TXT";
+    std::string threeHundred;
+    for (int index = 0; index < 300; ++index)
+    {
+        threeHundred += "*.TXT|";
+    }
+    struct Case
+    {
+        std::string patterns;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"", 0}, {"|", 0}, {"||", 0}, {" ", 0}, {fifty, 1}, {threeHundred, 42},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.patterns.substr(0, 20));
+        WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), 0);
+        const HWND combo = searchsession::OnSearchPage(searchsession::kPatterns);
+        WinSetWindowText(combo, c.patterns.c_str());
+        EXPECT_LE(WinQueryWindowTextLength(combo), 256);
+        Go();
+        EXPECT_EQ(Column(0).size(), c.rows);
+        EXPECT_EQ(StatusOf(kSearchPageIndex), c.rows == 0 ? "No matching files found." : "");
+    }
+}
+
 } // namespace
