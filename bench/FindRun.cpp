@@ -1,5 +1,6 @@
 #include "bench/FindRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -52,4 +53,25 @@ long CountFind(const std::vector<std::string>& arguments)
         pclose(pipe);
     }
     return count;
+}
+
+namespace
+{
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+void ReportAgainstFind(benchmark::State& state, const std::vector<double>& findSeconds,
+                       const std::vector<double>& oursSeconds, const std::string& ours)
+{
+    const double findMedian = Median(findSeconds);
+    const double oursMedian = Median(oursSeconds);
+    state.counters["find_ms"] = findMedian * 1e3;
+    state.counters[ours + "_ms"] = oursMedian * 1e3;
+    state.counters["ratio"] = findMedian > 0 ? oursMedian / findMedian : 0;
 }

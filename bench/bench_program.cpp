@@ -392,12 +392,6 @@ std::vector<std::string> FindArguments(const std::vector<std::string>& predicate
     return arguments;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 double Percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -426,11 +420,7 @@ void RunAgainstFind(benchmark::State& state, const Criteria& criteria,
         programSeconds.push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    const double findMedian = Median(findSeconds);
-    const double programMedian = Median(programSeconds);
-    state.counters["find_ms"] = findMedian * 1e3;
-    state.counters["program_ms"] = programMedian * 1e3;
-    state.counters["ratio"] = findMedian > 0 ? programMedian / findMedian : 0;
+    ReportAgainstFind(state, findSeconds, programSeconds, "program");
     state.counters["rows"] = static_cast<double>(filesFound.load());
     state.counters["find_rows"] = static_cast<double>(CountFind(arguments));
 }

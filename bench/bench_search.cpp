@@ -320,12 +320,6 @@ const Setting& TheSetting()
 
 // ---- find --------------------------------------------------------------------
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 struct Case
 {
     const char* pattern;
@@ -377,11 +371,7 @@ void RunAgainstFind(benchmark::State& state, const Case& search)
         walkSeconds.push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    const double findMedian = Median(findSeconds);
-    const double walkMedian = Median(walkSeconds);
-    state.counters["find_ms"] = findMedian * 1e3;
-    state.counters["walk_ms"] = walkMedian * 1e3;
-    state.counters["ratio"] = findMedian > 0 ? walkMedian / findMedian : 0;
+    ReportAgainstFind(state, findSeconds, walkSeconds, "walk");
     state.counters["candidates"] = static_cast<double>(walk.candidates);
     state.counters["matches"] = static_cast<double>(walk.matches);
     state.counters["find_matches"] = static_cast<double>(CountFind(arguments));
