@@ -6,13 +6,17 @@
 #include "dos/Namespace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +143,60 @@ TEST_F(HostileTreeTest, AFolderOfAHundredThousandEntriesIsSearchedWhole)
     const Names found = Column(0);
     EXPECT_EQ(found.size(), 100000u);
     EXPECT_EQ(Title(), "100000  files matching search pattern");
+}
+
+// Another program empties the tree while it is searched: folders go between
+// their listing and their search, files between their listing and their
+// test. The search ends, reports nothing, and lists no file twice and none
+// that was never there.
+TEST_F(HostileTreeTest, FilesThatVanishWhileSearchedEndTheSearchQuietly)
+{
+    constexpr int kFolders = 200;
+    constexpr int kFilesEach = 50;
+    std::set<std::string> made;
+    for (int folder = 0; folder < kFolders; ++folder)
+    {
+        for (int file = 0; file < kFilesEach; ++file)
+        {
+            const std::string relative =
+                "going/d" + std::to_string(folder) + "/f" + std::to_string(file);
+            Make(relative);
+            made.insert("T:\\GOING\\d" + std::to_string(folder) + "\\f" + std::to_string(file));
+        }
+    }
+    StartProgram();
+    AddPath("t:\\going", true);
+    TypePatterns("*");
+    const std::size_t asked = boxes_.size();
+    std::atomic<bool> searched{false};
+    std::thread remover(
+        [&]()
+        {
+            // Folder by folder, from the last and from the first, as the search walks.
+            for (int step = 0; step < kFolders / 2 && !searched; ++step)
+            {
+                for (const int folder : {kFolders - 1 - step, step})
+                {
+                    std::filesystem::remove_all(Native("going/d" + std::to_string(folder)));
+                }
+            }
+        });
+    Go();
+    searched = true;
+    remover.join();
+
+    const Names paths = Column(6);
+    const std::set<std::string> listed(paths.begin(), paths.end());
+    EXPECT_EQ(listed.size(), paths.size()) << "a file was listed twice";
+    for (const std::string& path : listed)
+    {
+        EXPECT_TRUE(made.count(path) == 1) << path;
+    }
+    EXPECT_EQ(boxes_.size(), asked) << boxes_.back();
+    if (!paths.empty())
+    {
+        EXPECT_EQ(Title(), std::to_string(paths.size()) + "  files matching search pattern");
+    }
 }
 
 TEST_F(HostileTreeTest, ATreeDeeperThanAnyPathLimitIsSearchedToItsBottom)
