@@ -167,7 +167,11 @@ TEST_F(HostileTreeTest, FilesThatVanishWhileSearchedEndTheSearchQuietly)
     StartProgram();
     AddPath("t:\\going", true);
     TypePatterns("*");
-    const std::size_t asked = boxes_.size();
+    const std::size_t asked = [this]()
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_.size();
+    }();
     std::atomic<bool> searched{false};
     std::thread remover(
         [&]()
@@ -192,6 +196,7 @@ TEST_F(HostileTreeTest, FilesThatVanishWhileSearchedEndTheSearchQuietly)
     {
         EXPECT_TRUE(made.count(path) == 1) << path;
     }
+    std::lock_guard lock(mutex_);
     EXPECT_EQ(boxes_.size(), asked) << boxes_.back();
     if (!paths.empty())
     {
