@@ -274,7 +274,8 @@ const Document* ProfileFiles::Load(const std::string& path, bool locked)
         return &found->second.document;
     }
     Forget(path);
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe at the path must fail the read, not wait for a writer
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
     {
         return errno == ENOENT ? &empty_ : nullptr;

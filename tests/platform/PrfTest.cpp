@@ -1,7 +1,9 @@
 #include "ProfileFixture.h"
 #include "dos/Namespace.h"
+#include "finder/ScratchMount.h"
 #include "platform/errors.h"
 
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -588,6 +590,62 @@ TEST_F(PrfTest, AMissingFolderOfAnOpenedProfileFailsTheWrite)
     EXPECT_FALSE(Put(hini, "App", "Key", "x"));
     EXPECT_FALSE(std::filesystem::exists(folder)) << "only the configuration folder is made";
     EXPECT_TRUE(PrfCloseProfile(hini));
+}
+
+TEST_F(PrfTest, AWriteOnAFullFileSystemFailsAndLeavesTheFile)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    ScratchMount mount;
+    if (!mount.Mount(Folder(), "64k"))
+    {
+        GTEST_SKIP() << "cannot mount a tmpfs for the profile: " << mount.Error();
+    }
+    ASSERT_TRUE(Put(HINI_USERPROFILE, "App", "Key", "old"));
+    const std::string before = ReadText(UserFile());
+    const std::string filler = Folder() + "/filler";
+    ASSERT_TRUE(mount.Fill(filler));
+
+    EXPECT_FALSE(Put(HINI_USERPROFILE, "App", "Key", std::string(3000, 'n')));
+    EXPECT_FALSE(Put(HINI_USERPROFILE, "App", "Other", "new"));
+    EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "App", "Key", nullptr, 0));
+    EXPECT_EQ(Get(HINI_USERPROFILE, "App", "Key"), "old");
+    EXPECT_EQ(ReadText(UserFile()), before);
+    EXPECT_TRUE(NamesStartingWith(Folder(), "user.ini.tmp-").empty());
+
+    std::filesystem::remove(filler);
+    EXPECT_TRUE(Put(HINI_USERPROFILE, "App", "Key", "new"));
+    EXPECT_EQ(Get(HINI_USERPROFILE, "App", "Key"), "new");
+}
+
+// A pipe cannot be read as a file; the calls fail at once instead of waiting
+// for someone to write into it. The child makes a hang show as a failure.
+TEST_F(PrfTest, APipeAtTheProfilePathFailsTheCallsWithoutWaitingForAWriter)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    ASSERT_EQ(mkfifo(UserFile().c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const bool failed =
+            !Get(HINI_USERPROFILE, "App", "Key") && !Put(HINI_USERPROFILE, "App", "Key", "new");
+        _exit(failed ? 0 : 1);
+    }
+    int status = -1;
+    for (int tenths = 0; tenths < 300 && waitpid(child, &status, WNOHANG) != child; ++tenths)
+    {
+        status = -1;
+        usleep(100000);
+    }
+    if (status == -1)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the call is waiting for a writer of the pipe";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(std::filesystem::is_fifo(UserFile()));
+    EXPECT_TRUE(NamesStartingWith(Folder(), "user.ini.damaged-").empty());
 }
 
 } // namespace
