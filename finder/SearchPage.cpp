@@ -178,11 +178,24 @@ void InitCheckBox(HWND page, USHORT box, SHORT state)
     EnableDependents(page, box, false);
 }
 
+// What the spin button's field holds when that is a valid value, otherwise
+// the spin button's value.
 LONG SpinValue(HWND page, USHORT id)
 {
     LONG value = 0;
     WinSendDlgItemMsg(page, id, SPBM_QUERYVALUE, MPFROMP(&value),
                       MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+    return value;
+}
+
+// The same, and a valid text becomes the spin button's value (shown as the
+// spin button shows it), so that a text typed later that is not valid leaves
+// this value, not an older one.
+LONG TakenSpinValue(HWND page, USHORT id)
+{
+    LONG value = 0;
+    WinSendDlgItemMsg(page, id, SPBM_QUERYVALUE, MPFROMP(&value),
+                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     return value;
 }
 
@@ -303,7 +316,8 @@ void EntryChanged(HWND page)
     searchCriteria.startPath = ItemText(page, kPathEntry);
     const bool exists =
         searchCriteria.startPath.Length() > 0 && PathExists(searchCriteria.startPath);
-    ShowStatus(page, exists ? FileSystemName(searchCriteria.startPath) : ResourceText(kTextNoSuchPath));
+    ShowStatus(page,
+               exists ? FileSystemName(searchCriteria.startPath) : ResourceText(kTextNoSuchPath));
     Enable(page, kAddButton, exists);
 }
 
@@ -497,6 +511,13 @@ String StrName(HSTR handle)
     return String(buffer);
 }
 
+// A file's item has the type "File" and names its folder (its container);
+// an item without them names no path to search.
+bool IsFileItem(const DRAGITEM& item)
+{
+    return StrName(item.hstrType) == String("File") && StrName(item.hstrContainerName).Length() > 0;
+}
+
 void Drop(HWND page, PDRAGINFO info)
 {
     if (DrgAccessDraginfo(info) == FALSE)
@@ -504,7 +525,7 @@ void Drop(HWND page, PDRAGINFO info)
         return;
     }
     const PDRAGITEM item = info->cditem > 0 ? DrgQueryDragitemPtr(info, 0) : nullptr;
-    if (item != nullptr)
+    if (item != nullptr && IsFileItem(*item))
     {
         const String container = StrName(item->hstrContainerName);
         String path = container + StrName(item->hstrSourceName);
@@ -694,13 +715,13 @@ void CollectCriteria(HWND page)
     searchCriteria.dateEnabled = CheckState(page, kDateBox);
     searchCriteria.dateOp = FirstCharOf(page, 3006);
     const bool monthFirst = Settings.DateStyle == 1;
-    searchCriteria.dateDay = SHORT(SpinValue(page, monthFirst ? 3009 : 3007));
-    searchCriteria.dateMonth = SHORT(SpinValue(page, monthFirst ? 3007 : 3009));
-    searchCriteria.dateYear = SHORT(SpinValue(page, 3011));
+    searchCriteria.dateDay = SHORT(TakenSpinValue(page, monthFirst ? 3009 : 3007));
+    searchCriteria.dateMonth = SHORT(TakenSpinValue(page, monthFirst ? 3007 : 3009));
+    searchCriteria.dateYear = SHORT(TakenSpinValue(page, 3011));
     searchCriteria.timeEnabled = CheckState(page, kTimeBox);
     searchCriteria.timeOp = FirstCharOf(page, 3013);
-    searchCriteria.timeMinute = SHORT(SpinValue(page, 3016));
-    searchCriteria.timeHour = SHORT(SpinValue(page, 3014));
+    searchCriteria.timeMinute = SHORT(TakenSpinValue(page, 3016));
+    searchCriteria.timeHour = SHORT(TakenSpinValue(page, 3014));
     searchCriteria.attrEnabled = CheckState(page, kAttrBox);
     searchCriteria.attrReadOnly = CheckState(page, 3022);
     searchCriteria.attrSystem = CheckState(page, 3023);
@@ -709,7 +730,7 @@ void CollectCriteria(HWND page)
     searchCriteria.attrEA = CheckState(page, 3026);
     searchCriteria.sizeEnabled = CheckState(page, kSizeBox);
     searchCriteria.sizeOp = FirstCharOf(page, 3018);
-    searchCriteria.sizeValue = SpinValue(page, 3019);
+    searchCriteria.sizeValue = TakenSpinValue(page, 3019);
 }
 
 void DisableInputs(HWND page)

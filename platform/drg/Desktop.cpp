@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -70,10 +72,20 @@ Worker& Shared()
 
 // ---- the files as DOS names ------------------------------------------------
 
+// A name of no file (a link to a file since deleted, a folder since moved) is
+// nothing to drop. A link is an entry of its own, whether or not it leads
+// anywhere.
+bool NamesAFile(const std::string& native)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(native, error));
+}
+
 std::optional<ItemNames> NamesOf(const std::string& native)
 {
     std::string dos;
-    if (native.empty() || dosfs::ToDos(native, dos) != NO_ERROR || dos.empty())
+    if (native.empty() || !NamesAFile(native) || dosfs::ToDos(native, dos) != NO_ERROR ||
+        dos.empty())
     {
         return std::nullopt;
     }

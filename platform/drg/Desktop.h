@@ -6,8 +6,8 @@
 //
 // Positions are points of the native window hwndTop (its own coordinates,
 // lower-left origin). The files of an offer become DOS paths; files outside
-// every drive are left out, and an offer with none left is refused without a
-// word to any window.
+// every drive and names of no file at all are left out, and an offer with
+// none left is refused without a word to any window.
 //
 // A leave is not acted on at once: the desktop reports a leave just before
 // every drop, and that is no leave. DragLeave holds the leave for

@@ -8,12 +8,14 @@
 #include "framework/FrameworkClasses.h"
 #include "gpi/Surface.h"
 #include "platform/controls.h"
+#include "platform/drg.h"
 #include "platform/prf.h"
 #include "shell/Application.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,227 @@ TEST_F(SearchPageTest, DropAddsTheFolderOfAFileOrTheDroppedFolder)
         testkit::WaitIdle();
         EXPECT_EQ(ListItems(searchPage.hwnd), std::vector<std::string>{c.item});
         ClosePage();
+    }
+}
+
+// What the user puts into the size field, by keys into the emptied field or
+// from the clipboard over the whole text, against the value 4096: what the field shows, the size
+// the page takes from it, that leaving the field and Go! change neither, and where the up arrow
+// goes from there.
+TEST_F(SearchPageTest, SizeFieldTakesOnlyWhatTheSpinButtonTakes)
+{
+    enum class Input
+    {
+        Typed,
+        Pasted,
+    };
+    struct Case
+    {
+        Input input;
+        std::string text;
+        std::string shown;
+        LONG used;
+        std::string collected; // shown once Go! has taken it
+        const char* afterUp;
+    };
+    const std::string digits40(40, '7');
+    const std::string digits32(32, '7');
+    const Case cases[] = {
+        {Input::Typed, "5000", "5000", 5000, "5000", "6024"},
+        {Input::Typed, "007", "007", 7, "7", "1031"},
+        {Input::Typed, "abc", "", 4096, "", "5120"}, // letters are refused
+        {Input::Typed, "-5", "5", 5, "5", "1029"},   // so is a minus with the lower limit 0
+        {Input::Typed, " 12", "12", 12, "12", "1036"},
+        {Input::Typed, "", "", 4096, "", "5120"},
+        {Input::Typed, "2147483647", "2147483647", 2147483647, "2147483647", "2147483647"},
+        {Input::Typed, "2147483648", "2147483648", 4096, "2147483648", "5120"},
+        {Input::Typed, "99999999999999999999", "99999999999999999999", 4096, "99999999999999999999",
+         "5120"},
+        {Input::Typed, digits40, digits32, 4096, digits32, "5120"},
+        {Input::Pasted, "abc", "abc", 4096, "abc", "5120"},
+        {Input::Pasted, "-5", "-5", 4096, "-5", "5120"},
+        {Input::Pasted, "  12", "  12", 12, "12", "1036"},
+        {Input::Pasted, "12abc", "12abc", 4096, "12abc", "5120"},
+        {Input::Pasted, "0x10", "0x10", 4096, "0x10", "5120"},
+        {Input::Pasted, "+7", "+7", 7, "7", "1031"},
+        {Input::Pasted, "18446744073709551616", "18446744073709551616", 4096,
+         "18446744073709551616", "5120"},
+    };
+    LoadPage();
+    ClickOn(3017);
+    ASSERT_TRUE(Enabled(3019));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE((c.input == Input::Typed ? "typed [" : "pasted [") + c.text + "]");
+        WinSendMsg(Control(3019), SPBM_SETCURRENTVALUE, MPFROMLONG(4096), 0);
+        ClickOn(3019);
+        testkit::KeyChar(U'a', KC_CTRL);
+        if (c.input == Input::Typed)
+        {
+            testkit::Key(VK_BACKSPACE);
+            testkit::WaitIdle();
+            ASSERT_EQ(TextOf(3019), "");
+            ASSERT_TRUE(testkit::Type(c.text.c_str()));
+        }
+        else
+        {
+            testkit::SetClipboardText(c.text);
+            testkit::KeyChar(U'v', KC_CTRL);
+        }
+        testkit::WaitIdle();
+        EXPECT_EQ(TextOf(3019), c.shown);
+        EXPECT_EQ(searchCriteria.sizeValue, c.used);
+
+        testkit::Key(VK_TAB);
+        testkit::WaitIdle();
+        EXPECT_NE(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(Control(3019), 3019));
+        EXPECT_EQ(TextOf(3019), c.shown);
+        CollectCriteria(searchPage.hwnd);
+        EXPECT_EQ(TextOf(3019), c.collected);
+        EXPECT_EQ(searchCriteria.sizeValue, c.used);
+
+        ClickOn(3019);
+        testkit::Key(VK_UP);
+        testkit::WaitIdle();
+        EXPECT_EQ(TextOf(3019), c.afterUp);
+        EXPECT_EQ(std::to_string(searchCriteria.sizeValue), c.afterUp);
+    }
+}
+
+// The date and time fields are spun, never typed into: keys and pastes
+// leave them as they were, and the arrows wrap at the limits.
+TEST_F(SearchPageTest, DateAndTimeFieldsTakeNoTypedText)
+{
+    struct Case
+    {
+        USHORT spin;
+        LONG highest;
+        const char* wrapped; // up from the highest
+    };
+    const Case cases[] = {
+        {3007, 31, "1"}, {3009, 12, "1"}, {3011, 9999, "0"}, {3014, 23, "0"}, {3016, 59, "0"},
+    };
+    LoadPage();
+    ClickOn(3005);
+    ClickOn(3012);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.spin);
+        ASSERT_TRUE(Enabled(c.spin));
+        WinSendMsg(Control(c.spin), SPBM_SETCURRENTVALUE, MPFROMLONG(c.highest), 0);
+        const std::string before = TextOf(c.spin);
+        ClickOn(c.spin);
+        testkit::KeyChar(U'a', KC_CTRL);
+        testkit::Key(VK_BACKSPACE);
+        testkit::Type("99abc -1");
+        testkit::SetClipboardText("2147483648");
+        testkit::KeyChar(U'v', KC_CTRL);
+        testkit::WaitIdle();
+        EXPECT_EQ(TextOf(c.spin), before);
+        testkit::Key(VK_UP);
+        testkit::WaitIdle();
+        EXPECT_EQ(TextOf(c.spin), c.wrapped);
+    }
+    CollectCriteria(searchPage.hwnd);
+    EXPECT_EQ(searchCriteria.dateDay, 1);
+    EXPECT_EQ(searchCriteria.dateMonth, 1);
+    EXPECT_EQ(searchCriteria.dateYear, 0);
+    EXPECT_EQ(searchCriteria.timeHour, 0);
+    EXPECT_EQ(searchCriteria.timeMinute, 0);
+}
+
+// Drops from the desktop of names that are no files of a drive, alone and
+// among files: refused, so no question and nothing listed for them; the files
+// among them still list their folders.
+TEST_F(SearchPageTest, DroppedNamesThatAreNoFilesOfADriveListNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> dropped;
+        std::optional<testkit::DragOp> answer;
+        std::vector<std::string> items;
+    };
+    const std::string file = Make("data/file.txt");
+    const std::string odd = Make("\xc3\xa9t\xc3\xa9 d\xc3\xafr/bad\xff\xfe:*.txt");
+    const std::string outside = "/nonexistent-tandrel-drop/file.txt";
+    const std::string missing = Native("data/gone.txt");
+    const std::string missingFolder = Native("gone/gone.txt");
+    const Case cases[] = {
+        {"outside every drive", {outside}, testkit::DragOp::None, {}},
+        {"an empty name", {""}, testkit::DragOp::None, {}},
+        {"a URL for a name", {"https://example.com/file.txt"}, testkit::DragOp::None, {}},
+        {"a missing file", {missing}, testkit::DragOp::None, {}},
+        {"a missing folder", {missingFolder}, testkit::DragOp::None, {}},
+        {"odd bytes and characters",
+         {odd},
+         testkit::DragOp::Move,
+         {"+ C:\\\xc3\xa9T\xc3\xa9 D\xc3\xafR"}},
+        {"non-files first",
+         {outside, "", missing, missingFolder, file, odd},
+         testkit::DragOp::Move,
+         {"+ C:\\DATA"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoadPage();
+        WinShowWindow(notebook_, TRUE);
+        testkit::WaitIdle();
+        testkit::ForgetMessageBoxes();
+        EXPECT_EQ(testkit::DragFilesOver(searchPage.hwnd, 5, 5, c.dropped), c.answer);
+        EXPECT_EQ(testkit::DropFiles(searchPage.hwnd, 5, 5, c.dropped), c.answer);
+        testkit::WaitIdle();
+        EXPECT_EQ(ListItems(searchPage.hwnd), c.items);
+        EXPECT_EQ(testkit::MessageBoxesShown().size(), c.items.size());
+        ClosePage();
+    }
+}
+
+// A drop whose first item is no file's (as a program of its own could send
+// it): no names, empty names, another type. Nothing is listed, nothing asked;
+// a file's item as the desktop makes it lists its folder.
+TEST_F(SearchPageTest, ADropOfAnItemThatIsNoFilesListsNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        const char* container;
+        const char* source;
+        std::vector<std::string> items;
+    };
+    Make("data/file.txt");
+    const Case cases[] = {
+        {"no names", "File", nullptr, nullptr, {}},
+        {"empty names", "File", "", "", {}},
+        {"a name without a folder", "File", "", "file.txt", {}},
+        {"a text", "Text", "", "hello world", {}},
+        {"a text named as a file", "Text", "C:\\DATA\\", "file.txt", {}},
+        {"a URL", "UniformResourceLocator", "https://example.com/", "index.html", {}},
+        {"no type", nullptr, "C:\\DATA\\", "file.txt", {}},
+        {"a file", "File", "C:\\DATA\\", "file.txt", {"+ C:\\DATA"}},
+    };
+    LoadPage();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testkit::ForgetMessageBoxes();
+        const PDRAGINFO info = DrgAllocDraginfo(1);
+        ASSERT_NE(info, nullptr);
+        const PDRAGITEM item = DrgQueryDragitemPtr(info, 0);
+        item->hstrType = DrgAddStrHandle(c.type);
+        item->hstrContainerName = DrgAddStrHandle(c.container);
+        item->hstrSourceName = DrgAddStrHandle(c.source);
+        WinSendMsg(searchPage.hwnd, DM_DROP, MPFROMP(info), 0);
+        testkit::WaitIdle();
+        EXPECT_EQ(ListItems(searchPage.hwnd), c.items);
+        EXPECT_EQ(testkit::MessageBoxesShown().size(), c.items.size());
+        for (HSTR name : {item->hstrType, item->hstrContainerName, item->hstrSourceName})
+        {
+            DrgDeleteStrHandle(name);
+        }
+        DrgFreeDraginfo(info);
     }
 }
 

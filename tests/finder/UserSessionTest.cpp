@@ -1,8 +1,10 @@
 // The whole program as a user drives it: keys, clicks and drops on the real
 // windows of a running program, and what the next run finds in the profile.
 #include "ProgramFixture.h"
+#include "SearchSession.h"
 #include "StoredSettings.h"
 #include "finder/PreferencesPage.h"
+#include "finder/ResultsPage.h"
 #include "finder/SearchPage.h"
 #include "finder/Settings.h"
 #include "platform/controls.h"
@@ -10,10 +12,15 @@
 #include "platform/prf.h"
 #include "testing/TestKit.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -435,6 +442,278 @@ TEST_F(UserSessionTest, TheStartShowsWhatTheProfileHolds)
         EXPECT_EQ(SearchPriorityClass, ULONG(PRTYC_REGULAR));
         EXPECT_EQ(Close(), 0);
     }
+}
+
+// The editor fields of the Preferences page as the user types them, then
+// Edit on the one row of a search: the editor (a script that writes down its
+// arguments, in a folder with a blank in its name) gets the arguments that
+// the command-line rules make of "prefix path suffix"; a program that cannot
+// be started gives its error box and starts nothing. The next run shows the
+// fields as they were typed, and the profile holds their bytes.
+class EditorFieldsTest : public SearchSession
+{
+protected:
+    void SetUp() override
+    {
+        SearchSession::SetUp();
+        calls_ = Base() / "calls";
+        std::filesystem::create_directories(calls_);
+        std::filesystem::create_directories(Base() / "my tools");
+        editor_ = (Base() / "my tools" / "editor.sh").string();
+        std::ofstream(editor_) << "#!/bin/sh\nf=$(mktemp '" << calls_.string()
+                               << "/call.XXXXXX')\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> "
+                                  "\"$f\"; done\nmv \"$f\" \"$f.args\"\n";
+        std::filesystem::permissions(editor_, std::filesystem::perms::owner_all);
+        Make("A.TXT");
+        testkit::AnswerMessageBoxes(
+            [this](const testkit::MessageBoxShown& box)
+            {
+                std::lock_guard lock(mutex_);
+                boxes_.push_back(box.text);
+                const bool asks = std::find(box.buttons.begin(), box.buttons.end(), MBID_YES) !=
+                                  box.buttons.end();
+                return asks ? MBID_YES : MBID_OK;
+            });
+    }
+
+    // Clicks into the field, empties it and types the text.
+    static void TypeInto(USHORT id, const std::string& text)
+    {
+        const HWND field = OnPreferencesPage(id);
+        ClickOn(field);
+        testkit::KeyChar(U'a', KC_CTRL);
+        testkit::Key(VK_BACKSPACE);
+        ASSERT_TRUE(testkit::Type(text.c_str()));
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+
+    static std::string FieldText(USHORT id)
+    {
+        const HWND field = OnPreferencesPage(id);
+        std::string text(std::size_t(WinQueryWindowTextLength(field)) + 1, '\0');
+        text.resize(std::size_t(WinQueryWindowText(field, LONG(text.size()), text.data())));
+        return text;
+    }
+
+    void TurnTo(int index)
+    {
+        WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[index]), MPVOID);
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+
+    // The argument lists of the editor's starts so far, sorted; waits (at
+    // most 20 s) until there are as many as expected.
+    std::vector<Names> Calls(std::size_t expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<Names> calls;
+        for (;;)
+        {
+            calls.clear();
+            for (const auto& entry : std::filesystem::directory_iterator(calls_))
+            {
+                if (entry.path().extension() == ".args")
+                {
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    std::ostringstream bytes;
+                    bytes << in.rdbuf();
+                    const std::string all = bytes.str();
+                    Names arguments;
+                    for (std::size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
+                    {
+                        arguments.emplace_back(all.c_str() + at);
+                    }
+                    calls.push_back(arguments);
+                }
+            }
+            if (calls.size() >= expected || std::chrono::steady_clock::now() > deadline)
+            {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::sort(calls.begin(), calls.end());
+        return calls;
+    }
+
+    std::vector<std::string> Boxes()
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+
+    std::filesystem::path calls_;
+    std::string editor_;
+};
+
+TEST_F(EditorFieldsTest, TheEditorGetsWhatTheCommandLineRulesMakeOfTheFields)
+{
+    struct Case
+    {
+        const char* what;
+        std::string editor; // "": the script
+        std::string prefix;
+        std::string suffix;
+        std::optional<Names> arguments; // none: no start
+    };
+    const std::string file = Native("A.TXT");
+    const std::string longText(300, 'p');
+    const Case cases[] = {
+        {"quoted blanks", "", "-a \"b c\"", "d\\ e", Names{"-a", "b c", file, "d\\", "e"}},
+        {"a lone quote", "", "\"", "", Names{" T:\\A.TXT "}},
+        {"trailing backslashes", "", "x\\", "\\\"q\\\"", Names{"x\\", file, "\"q\""}},
+        {"backslashes before a quote", "", "a\\\\\"b c\"", "", Names{"a\\b c", file}},
+        {"an escaped closing quote", "", "\"dir\\\"", "-z", Names{"dir\" T:\\A.TXT -z"}},
+        {"a very long text", "", longText, "", Names{longText.substr(0, 255), file}},
+        {"other characters", "", "\xc3\xa9t\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
+         Names{"\xc3\xa9t\xc3\xa9", file, "\xe6\x97\xa5\xe6\x9c\xac"}},
+        {"blanks around", "", "  -a  ", " ", Names{"-a", file}},
+        {"what a profile file marks", "", "--o=a;b#c [x]", "\\n\\t",
+         Names{"--o=a;b#c", "[x]", file, "\\n\\t"}},
+        {"a program that does not exist", "T:\\NO\\SUCH.EXE", "-a", "", std::nullopt},
+        {"a quoted program", "\"" + editor_ + "\"", "", "", std::nullopt},
+        {"a blank after the program", editor_ + " ", "", "", std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string editor = c.editor.empty() ? editor_ : c.editor;
+        StartProgram();
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.clear();
+        }
+        TurnTo(kPreferencesPageIndex);
+        TypeInto(kEditor, editor);
+        TypeInto(kPrefix, c.prefix);
+        TypeInto(kSuffix, c.suffix);
+        const std::string prefix = FieldText(kPrefix);
+        EXPECT_EQ(prefix, c.prefix.substr(0, 255));
+        TurnTo(kSearchPageIndex);
+        AddPath("T:\\", true);
+        Go();
+        ASSERT_EQ(Column(6), Names{"T:\\A.TXT"});
+        TurnTo(kResultsPageIndex);
+        CnrSetEmphasis(cnr_, CnrFirstRecord(cnr_), CRA_SELECTED, TRUE);
+        ClickOn(WinWindowFromID(resultsPage.hwnd, kResultsEditButton));
+        if (c.arguments)
+        {
+            EXPECT_EQ(Calls(1), std::vector<Names>{*c.arguments});
+            EXPECT_EQ(Boxes().size(), 2u) << "the subfolder question and Edit's";
+        }
+        else
+        {
+            ASSERT_EQ(Boxes().size(), 3u);
+            EXPECT_EQ(Boxes()[2].rfind("The preferred editor could not be started.", 0), 0u);
+            EXPECT_TRUE(Calls(0).empty());
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(calls_))
+        {
+            std::filesystem::remove(entry.path());
+        }
+        EXPECT_EQ(Close(), 0);
+
+        auto bytes = [](const std::string& text)
+        {
+            Bytes stored(text.begin(), text.end());
+            stored.push_back(0);
+            return stored;
+        };
+        EXPECT_EQ(StoredSetting("Editor"), bytes(editor));
+        EXPECT_EQ(StoredSetting("EditorPrefix"), bytes(prefix));
+        EXPECT_EQ(StoredSetting("EditorSuffix"), bytes(c.suffix));
+        StartProgram();
+        TurnTo(kPreferencesPageIndex);
+        EXPECT_EQ(FieldText(kEditor), editor);
+        EXPECT_EQ(FieldText(kPrefix), prefix);
+        EXPECT_EQ(FieldText(kSuffix), c.suffix);
+        EXPECT_EQ(Close(), 0);
+    }
+}
+
+// The size criterion with what the user types or pastes into its field: Go!
+// takes a valid text as the field's value and searches with it; with any
+// other text it searches with the value the field had, as the arrows go on
+// from it. The next run starts at the default again.
+class SizeFieldTest : public SearchSession
+{
+protected:
+    void MakeOfSize(const std::string& name, std::size_t size)
+    {
+        std::ofstream(Native(name), std::ios::binary) << std::string(size, 'x');
+    }
+
+    static void Enter(bool pasted, const std::string& text)
+    {
+        const HWND spin = searchsession::OnSearchPage(kSize);
+        RECTL rect{};
+        WinQueryWindowRect(spin, &rect);
+        ASSERT_TRUE(testkit::Click(spin, 3, rect.yTop / 2));
+        testkit::KeyChar(U'a', KC_CTRL);
+        if (pasted)
+        {
+            testkit::SetClipboardText(text);
+            testkit::KeyChar(U'v', KC_CTRL);
+        }
+        else
+        {
+            testkit::Key(VK_BACKSPACE);
+            ASSERT_TRUE(testkit::Type(text.c_str()));
+        }
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+
+    static constexpr USHORT kSizeBox = 3017;
+    static constexpr USHORT kSize = 3019;
+};
+
+TEST_F(SizeFieldTest, GoSearchesWithTheValueTheFieldHolds)
+{
+    MakeOfSize("ONE.TXT", 1);
+    MakeOfSize("FOUR.BIN", 4096);
+    MakeOfSize("FIVE.BIN", 5120);
+    struct Case
+    {
+        bool pasted;
+        std::string text;
+        bool thenUp;
+        const char* shown; // after Go!
+        Names found;
+    };
+    // In this order: each search leaves the value that the next one starts from.
+    const Case cases[] = {
+        {false, "5120", false, "5120", {"FIVE.BIN"}},
+        {false, "0001", false, "1", {"ONE.TXT"}},
+        {true, "abc", false, "abc", {"ONE.TXT"}},
+        {false, "99999999999", false, "99999999999", {"ONE.TXT"}},
+        {false, "", false, "", {"ONE.TXT"}},
+        {true, "-4096", true, "1025", {}},
+        {false, "4096", false, "4096", {"FOUR.BIN"}},
+        {true, " 4096 ", true, "5120", {"FIVE.BIN"}},
+    };
+    StartProgram();
+    AddPath("T:\\", true);
+    searchsession::ClickOn(searchsession::OnSearchPage(kSizeBox));
+    ASSERT_TRUE(WinIsWindowEnabled(searchsession::OnSearchPage(kSize)));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE((c.pasted ? "pasted [" : "typed [") + c.text + "]");
+        WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]),
+                   MPVOID);
+        Enter(c.pasted, c.text);
+        if (c.thenUp)
+        {
+            testkit::Key(VK_UP);
+            ASSERT_TRUE(testkit::WaitIdle());
+        }
+        Go();
+        EXPECT_EQ(Column(0), c.found);
+        EXPECT_EQ(searchsession::TextOf(searchsession::OnSearchPage(kSize)), c.shown);
+    }
+    EXPECT_EQ(Close(), 0);
+    StartProgram();
+    EXPECT_EQ(searchsession::TextOf(searchsession::OnSearchPage(kSize)), "4096");
+    EXPECT_EQ(Close(), 0);
 }
 
 } // namespace

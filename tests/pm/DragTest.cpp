@@ -262,6 +262,51 @@ TEST_F(DragTest, AFolderAndTheRootAreNamedByTheirParents)
     EXPECT_EQ(drop.items[1].source, "");
 }
 
+// Names the desktop gives that name no file are left out of the drag; a drag
+// of nothing but such names is refused before any window hears of it. A
+// link counts by itself, wherever it leads.
+TEST_F(DragTest, NamesOfNoFileAreLeftOut)
+{
+    const std::string dangling = dir_ + "/dangling";
+    std::filesystem::create_symlink(dir_ + "/gone.txt", dangling);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> dropped;
+        std::vector<std::string> sources; // of the items the window hears of
+    };
+    const Case cases[] = {
+        {"a missing file", {dir_ + "/gone.txt"}, {}},
+        {"a missing folder", {dir_ + "/gone/a.txt"}, {}},
+        {"an empty name", {""}, {}},
+        {"a name with a zero byte", {std::string("A.TXT\0x", 7)}, {}},
+        {"among files", {dir_ + "/gone.txt", a_, "", b_}, {"A.TXT", "b.txt"}},
+        {"a dangling link", {dangling}, {"dangling"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gHeard.clear();
+        const DragOp expected = c.sources.empty() ? DragOp::None : DragOp::Move;
+        EXPECT_EQ(testkit::DragFilesOver(left_, 20, 20, c.dropped), expected);
+        EXPECT_EQ(testkit::DropFiles(left_, 20, 20, c.dropped), expected);
+        ASSERT_TRUE(testkit::WaitIdle());
+        if (c.sources.empty())
+        {
+            EXPECT_TRUE(gHeard.empty());
+            continue;
+        }
+        ASSERT_EQ(Messages(), (std::vector<ULONG>{DM_DRAGOVER, DM_DROP}));
+        std::vector<std::string> sources;
+        for (const Item& item : gHeard[1].items)
+        {
+            EXPECT_EQ(item.container, DosOf(dir_) + "\\");
+            sources.push_back(item.source);
+        }
+        EXPECT_EQ(sources, c.sources);
+    }
+}
+
 TEST_F(DragTest, TheWindowsAnswerReachesTheDesktop)
 {
     struct Case
