@@ -352,21 +352,24 @@ bool ProfileFiles::Replace(const std::string& path, Document document, mode_t mo
     {
         return false;
     }
-    const bool written = WriteAll(fd.Get(), text) && fchmod(fd.Get(), mode) == 0 &&
-                         fsync(fd.Get()) == 0 && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!written)
+    const bool written =
+        WriteAll(fd.Get(), text) && fchmod(fd.Get(), mode) == 0 && fsync(fd.Get()) == 0;
+    // The file is kept open for reading only: a file held open for writing
+    // keeps its file system from being made read-only.
+    Descriptor reader(written ? open(temporary.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
     {
         unlink(temporary.c_str());
         return false;
     }
     SyncFolder(FolderOf(path));
     struct stat identity;
-    if (fstat(fd.Get(), &identity) != 0)
+    if (!reader.IsOpen() || fstat(reader.Get(), &identity) != 0)
     {
         Forget(path);
         return true;
     }
-    Store(path, fd.Release(), identity, std::move(document));
+    Store(path, reader.Release(), identity, std::move(document));
     return true;
 }
 

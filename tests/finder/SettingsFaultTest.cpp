@@ -4,12 +4,12 @@
 // it can read, closes with its usual exit code, and never loses a file it
 // found.
 #include "ProgramFixture.h"
-#include "ScratchMount.h"
 #include "StoredSettings.h"
 #include "finder/PreferencesPage.h"
 #include "finder/SearchPage.h"
 #include "foundation/Profile.h"
 #include "prf/ProfileFormat.h"
+#include "support/ScratchMount.h"
 
 #include <algorithm>
 #include <csignal>

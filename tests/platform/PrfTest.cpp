@@ -1,10 +1,11 @@
 #include "ProfileFixture.h"
 #include "dos/Namespace.h"
-#include "finder/ScratchMount.h"
 #include "platform/errors.h"
+#include "support/ScratchMount.h"
 
 #include <csignal>
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace std::string_literals;
@@ -615,6 +616,24 @@ TEST_F(PrfTest, AWriteOnAFullFileSystemFailsAndLeavesTheFile)
     std::filesystem::remove(filler);
     EXPECT_TRUE(Put(HINI_USERPROFILE, "App", "Key", "new"));
     EXPECT_EQ(Get(HINI_USERPROFILE, "App", "Key"), "new");
+}
+
+// What the profile keeps open of the file it wrote is open for reading only,
+// so the file system under it can still be made read-only as a whole.
+TEST_F(PrfTest, AWrittenProfileLeavesItsFileSystemFreeToTurnReadOnly)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    ScratchMount scratch;
+    if (!scratch.Mount(Folder(), "64k"))
+    {
+        GTEST_SKIP() << "cannot mount a tmpfs for the profile: " << scratch.Error();
+    }
+    ASSERT_TRUE(Put(HINI_USERPROFILE, "App", "Key", "old"));
+    ASSERT_EQ(mount(nullptr, Folder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    EXPECT_EQ(Get(HINI_USERPROFILE, "App", "Key"), "old");
+    EXPECT_FALSE(Put(HINI_USERPROFILE, "App", "Key", "new"));
+    EXPECT_EQ(Get(HINI_USERPROFILE, "App", "Key"), "old");
 }
 
 // A pipe cannot be read as a file; the calls fail at once instead of waiting
