@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +31,12 @@ protected:
     Names SearchAll(const std::string& folder)
     {
         StartProgram();
+        return SearchFolder(folder);
+    }
+
+    // The same in the running program.
+    Names SearchFolder(const std::string& folder)
+    {
         AddPath(("t:\\" + folder).c_str(), true);
         TypePatterns("*");
         Go();
@@ -124,6 +131,64 @@ TEST_F(HostileTreeTest, FilesThatMustNotBeOpenedAreListedWithoutOpeningThem)
     // A FIFO opened for reading would hold the search until a writer came.
     EXPECT_EQ(SearchAll("special"), Sorted(expected));
     close(listener);
+}
+
+// As root every folder and file can be read. The program then runs with the
+// file-system identity of nobody, which its threads take from the thread
+// that starts them; the test's own thread takes root's back at once.
+class AsNobody
+{
+public:
+    AsNobody()
+    {
+        if (geteuid() == 0)
+        {
+            setfsgid(kNobody);
+            setfsuid(kNobody);
+        }
+    }
+    ~AsNobody() { Undo(); }
+    void Undo()
+    {
+        if (geteuid() == 0)
+        {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+};
+
+TEST_F(HostileTreeTest, FoldersAndFilesThatCannotBeReadAreSkippedOrListed)
+{
+    Make("shut/open.txt");
+    Make("shut/secret.txt");
+    Make("shut/locked/hidden.txt");
+    Make("shut/listonly/named.txt");
+    Make("shut/enteronly/unnamed.txt");
+    // Folders on the way to the tree and the profile are open to others.
+    for (const std::filesystem::path& folder :
+         {Base(), Base() / "tree", Base() / "config", Base() / "config" / "tandrel"})
+    {
+        chmod(folder.c_str(), 0755);
+    }
+    chmod((Base() / "config" / "tandrel" / "user.ini").c_str(), 0644);
+    chmod(Native("shut/secret.txt").c_str(), 0);
+    chmod(Native("shut/locked").c_str(), 0);
+    chmod(Native("shut/listonly").c_str(), 0444);
+    chmod(Native("shut/enteronly").c_str(), 0111);
+    {
+        AsNobody nobody;
+        StartProgram();
+    }
+    // A folder that cannot be read, one whose entries cannot be looked at and
+    // one that cannot be listed give nothing; the file that cannot be read is
+    // listed, since nothing of it is read.
+    EXPECT_EQ(SearchFolder("shut"), Sorted({"open.txt", "secret.txt"}));
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(boxes_.size(), 1u) << "only the question about subfolders";
 }
 
 TEST_F(HostileTreeTest, AFolderOfAHundredThousandEntriesIsSearchedWhole)
