@@ -4,6 +4,8 @@
 // directory); when that finds nothing, the file of that name beside the
 // executable. Parsed files are kept, keyed by native path, and read again
 // when the file changes.
+#include "dos/Message.h"
+
 #include "dos/CaseFold.h"
 #include "dos/Executable.h"
 #include "dos/Namespace.h"
@@ -232,6 +234,26 @@ std::size_t FittingLength(std::string_view text, std::size_t room)
 
 } // namespace
 
+namespace dosmsg
+{
+
+APIRET CopyMessage(const res::MessageFile& file, PCHAR* pTable, ULONG cTable, PCHAR pBuf,
+                   ULONG cbBuf, ULONG msgNumber, PULONG pcbMsg)
+{
+    const std::optional<std::string_view> stored = file.Find(msgNumber);
+    if (!stored)
+    {
+        return ERROR_MR_MID_NOT_FOUND;
+    }
+    const std::string text = Expand(*stored, pTable, cTable);
+    const std::size_t length = FittingLength(text, cbBuf);
+    std::memcpy(pBuf, text.data(), length);
+    *pcbMsg = static_cast<ULONG>(length);
+    return length < text.size() ? ERROR_MR_MSG_TOO_LONG : NO_ERROR;
+}
+
+} // namespace dosmsg
+
 APIRET DosGetMessage(PCHAR* pTable, ULONG cTable, PCHAR pBuf, ULONG cbBuf, ULONG msgNumber,
                      PCSZ fileName, PULONG pcbMsg)
 {
@@ -248,16 +270,7 @@ APIRET DosGetMessage(PCHAR* pTable, ULONG cTable, PCHAR pBuf, ULONG cbBuf, ULONG
         {
             return ERROR_MR_UN_ACC_MSGF;
         }
-        const std::optional<std::string_view> stored = file->messages->Find(msgNumber);
-        if (!stored)
-        {
-            return ERROR_MR_MID_NOT_FOUND;
-        }
-        const std::string text = Expand(*stored, pTable, cTable);
-        const std::size_t length = FittingLength(text, cbBuf);
-        std::memcpy(pBuf, text.data(), length);
-        *pcbMsg = static_cast<ULONG>(length);
-        return length < text.size() ? ERROR_MR_MSG_TOO_LONG : NO_ERROR;
+        return dosmsg::CopyMessage(*file->messages, pTable, cTable, pBuf, cbBuf, msgNumber, pcbMsg);
     }
     catch (const std::bad_alloc&)
     {

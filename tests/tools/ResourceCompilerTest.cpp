@@ -9,10 +9,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
+
+using namespace std::string_view_literals;
 
 // Every image is 2 x 1 pixels: the name's length, then its first character.
 std::optional<rc::Image> FakeImage(const std::string& file, std::string& error)
@@ -314,7 +317,7 @@ helpsubtable 4010 { controls 6, 7 to 8 panel 5007 controls 3 panel 1 })");
 
 struct BadScript
 {
-    const char* script;
+    std::string_view script;
     const char* diagnostic;
 };
 
@@ -378,7 +381,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad.rc:2:66: error: expected majortab, minortab or pagebutton, found 'tabs'"},
         BadScript{"dialog 1 { item 1 WC_FRAME none at 0, 0 size 1, 1",
                   "bad.rc:1:50: error: expected "
-                  "'}', found the end of the file"}));
+                  "'}', found the end of the file"},
+        // The template stores class names zero-terminated: such a name would read back cut.
+        BadScript{"dialog 1 {\n item 1 WC_FRAME none at 0, 0 size 1, 1\n"
+                  " { item 2 \"a\0b\" none at 0, 0 size 1, 1 }\n}"sv,
+                  "bad.rc:3:11: error: a window class name cannot hold a zero byte"}));
+
+// A dialog of items inside items, depth deep.
+std::string NestedDialog(int depth)
+{
+    std::string script = "dialog 1 {";
+    for (int i = 0; i < depth; ++i)
+    {
+        script += "\nitem 1 WC_FRAME none at 0, 0 size 1, 1 {";
+    }
+    return script + std::string(std::size_t(depth), '}') + "}";
+}
+
+// Deeper trees than any dialog needs are refused before they run the compiler out of stack.
+TEST(ResourceCompiler, ItemsNestAtMostAHundredDeep)
+{
+    EXPECT_TRUE(rc::Compile(NestedDialog(100), "deep.rc", FakeImage).Ok());
+    for (int depth : {101, 50000})
+    {
+        auto result = rc::Compile(NestedDialog(depth), "deep.rc", FakeImage);
+        EXPECT_TRUE(result.section.empty());
+        ASSERT_FALSE(result.diagnostics.empty()) << depth << " deep";
+        EXPECT_EQ(tools::FormatDiagnostic(result.diagnostics.front()),
+                  "deep.rc:102:1: error: items nest at most 100 deep");
+    }
+}
 
 // Every truncation of a valid section must be rejected or read within bounds.
 TEST(ResourceReaders, SurviveEveryTruncation)

@@ -22,6 +22,8 @@ struct SyntaxError
 };
 
 constexpr std::size_t kMaxPictureFrames = 1000;
+// Deeper trees than any dialog needs would only run the compiler out of stack.
+constexpr int kMaxItemDepth = 100;
 
 class Parser
 {
@@ -357,10 +359,14 @@ private:
         return dialog;
     }
 
-    DialogItem ParseItem()
+    DialogItem ParseItem(int depth = 1)
     {
         DialogItem item;
         item.where = Peek().where;
+        if (depth > kMaxItemDepth)
+        {
+            Fail(item.where, "items nest at most " + std::to_string(kMaxItemDepth) + " deep");
+        }
         ExpectName("item");
         item.id = Id("item id");
         item.className = ClassName();
@@ -376,7 +382,7 @@ private:
         {
             while (!AcceptMark("}"))
             {
-                item.children.push_back(ParseItem());
+                item.children.push_back(ParseItem(depth + 1));
             }
         }
         return item;
@@ -386,6 +392,11 @@ private:
     {
         if (Peek().kind == TokenKind::Text)
         {
+            // The template holds it zero-terminated.
+            if (Peek().value.find('\0') != std::string::npos)
+            {
+                Fail(Peek().where, "a window class name cannot hold a zero byte");
+            }
             return Next().value;
         }
         if (Peek().kind != TokenKind::Name)
