@@ -44,7 +44,7 @@ sanitize: deps
 # fresh copy of its seed corpus; a crash fails the target and leaves its input
 # in $(BUILD)-fuzz/artifacts/.
 FUZZ_SECONDS ?= 20
-FUZZERS := wildcards command_line dos_names profile
+FUZZERS := wildcards command_line dos_names dos_resolver profile resource_script message_file help_library
 fuzz: deps
 	@dir=$(BUILD)-fuzz; \
 	CC=clang CXX=clang++ cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

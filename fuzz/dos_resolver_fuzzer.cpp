@@ -1,0 +1,118 @@
+// DOS paths resolved against a real tree: a small tree of its own, mapped as
+// drive T:, with names that differ only by case, names no DOS name can hold,
+// a link inside the tree and a folder the current directory stands in. The
+// input is one DOS path, absolute or relative.
+#include "dos/Config.h"
+#include "dos/Namespace.h"
+#include "platform/errors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::string treeRoot;
+
+void Require(bool holds)
+{
+    if (!holds)
+    {
+        std::abort();
+    }
+}
+
+void MakeFile(const std::filesystem::path& path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+void MakeTree(const std::filesystem::path& tree)
+{
+    MakeFile(tree / "Docs" / "Readme.TXT");
+    MakeFile(tree / "Docs" / "Sub Dir" / "deep.c");
+    MakeFile(tree / "CASE.txt");
+    MakeFile(tree / "case.TXT");
+    MakeFile(tree / "co:lon?.txt");
+    MakeFile(tree / "bad\xff.txt");
+    MakeFile(tree / "here" / "now.txt");
+    std::filesystem::create_symlink("Docs", tree / "ToDocs");
+    std::filesystem::create_symlink("missing", tree / "Dangling");
+}
+
+bool UnderTheTree(const std::string& native)
+{
+    return native == treeRoot || native.starts_with(treeRoot + "/");
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat facts;
+    return lstat(path.c_str(), &facts) == 0;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat facts;
+    return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
+}
+
+std::string Parent(const std::string& native)
+{
+    const std::size_t slash = native.rfind('/');
+    return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tandrel-resolver-XXXXXX");
+    Require(mkdtemp(pattern.data()) != nullptr);
+    const std::filesystem::path base = std::filesystem::canonical(pattern);
+    treeRoot = (base / "tree").string();
+    MakeTree(treeRoot);
+    setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    std::filesystem::create_directories(ConfigDirectory());
+    std::ofstream(ConfigDirectory() + "/drives") << "T: " << treeRoot << "\n";
+    dosfs::ReloadDrives();
+    Require(chdir((base / "tree" / "here").c_str()) == 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (const dosfs::Resolve mode : {dosfs::Resolve::Existing, dosfs::Resolve::ParentExists})
+    {
+        std::string native;
+        if (dosfs::ToNative(input, mode, native) != NO_ERROR)
+        {
+            continue;
+        }
+        // What resolves names the drive's tree, never a place above it.
+        Require(UnderTheTree(native));
+        if (mode == dosfs::Resolve::Existing)
+        {
+            Require(Exists(native));
+        }
+        else
+        {
+            Require(IsDirectory(Parent(native)));
+        }
+        // A resolved path spelled exactly resolves to itself.
+        std::string dos;
+        Require(dosfs::ToDos(native, dos) == NO_ERROR);
+        std::string again;
+        Require(dosfs::ToNative(dos, mode, again) == NO_ERROR && again == native);
+    }
+    return 0;
+}
