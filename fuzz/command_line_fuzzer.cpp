@@ -1,10 +1,10 @@
 // Command lines split into arguments and joined back. The input is both a
 // command line and a list of arguments one a line.
+#include "Checks.h"
 #include "dos/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +12,7 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
+using fuzzcheck::Require;
 
 std::vector<std::string> SplitIntoLines(std::string_view text)
 {

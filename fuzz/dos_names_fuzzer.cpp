@@ -1,24 +1,18 @@
 // Native names as DOS names and back, and absolute DOS paths as the native
 // paths they spell and back. The input is one name or path.
+#include "Checks.h"
 #include "dos/Namespace.h"
 #include "platform/errors.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
+using fuzzcheck::Require;
 
 bool HoldsUnrepresentable(std::string_view dosName)
 {

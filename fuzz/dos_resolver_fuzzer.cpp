@@ -2,6 +2,7 @@
 // drive T:, with names that differ only by case, names no DOS name can hold,
 // a link inside the tree and a folder the current directory stands in. The
 // input is one DOS path, absolute or relative.
+#include "Checks.h"
 #include "dos/Config.h"
 #include "dos/Namespace.h"
 #include "platform/errors.h"
@@ -9,25 +10,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace
 {
 
 std::string treeRoot;
+// Relative paths resolve from the tree's "here" folder, the current directory
+// while an input is tried; libFuzzer's own relative paths need the first one.
+int hereFolder = -1;
+int fuzzerFolder = -1;
+std::filesystem::path scratchFolder;
 
-void Require(bool holds)
+void RemoveScratchFolder()
 {
-    if (!holds)
-    {
-        std::abort();
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder, ignored);
 }
+
+using fuzzcheck::Require;
 
 void MakeFile(const std::filesystem::path& path)
 {
@@ -78,19 +86,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string pattern = (std::filesystem::temp_directory_path() / "tandrel-resolver-XXXXXX");
     Require(mkdtemp(pattern.data()) != nullptr);
     const std::filesystem::path base = std::filesystem::canonical(pattern);
+    scratchFolder = base;
+    std::atexit(RemoveScratchFolder);
     treeRoot = (base / "tree").string();
     MakeTree(treeRoot);
     setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
     std::filesystem::create_directories(ConfigDirectory());
     std::ofstream(ConfigDirectory() + "/drives") << "T: " << treeRoot << "\n";
     dosfs::ReloadDrives();
-    Require(chdir((base / "tree" / "here").c_str()) == 0);
+    hereFolder = open((base / "tree" / "here").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fuzzerFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Require(hereFolder >= 0 && fuzzerFolder >= 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    Require(fchdir(hereFolder) == 0);
     for (const dosfs::Resolve mode : {dosfs::Resolve::Existing, dosfs::Resolve::ParentExists})
     {
         std::string native;
@@ -114,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string again;
         Require(dosfs::ToNative(dos, mode, again) == NO_ERROR && again == native);
     }
+    Require(fchdir(fuzzerFolder) == 0);
     return 0;
 }

@@ -2,6 +2,7 @@
 // as a file that the help manager finds on HELP, and the same bytes read as a
 // help table and a help subtable of the resources. The input is the contents
 // of the file or resource.
+#include "Checks.h"
 #include "hm/HelpManager.h"
 #include "platform/codepage.h"
 #include "platform/msgfmt.h"
@@ -23,20 +24,8 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
-
-bool LiesWithin(std::string_view text, res::Bytes bytes)
-{
-    const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    return text.data() >= begin && text.size() <= bytes.size() &&
-           std::size_t(text.data() - begin) <= bytes.size() - text.size();
-}
+using fuzzcheck::LiesWithin;
+using fuzzcheck::Require;
 
 void CheckText(std::string_view text, res::Bytes bytes)
 {

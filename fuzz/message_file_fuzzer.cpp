@@ -2,6 +2,7 @@
 // one as DosGetMessage gives them: with and without insertion texts, into
 // buffers of exactly the given size, from none to just enough. The input is
 // the contents of the file.
+#include "Checks.h"
 #include "dos/Message.h"
 #include "platform/codepage.h"
 #include "platform/msgfmt.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,20 +18,8 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
-
-bool LiesWithin(std::string_view text, res::Bytes bytes)
-{
-    const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    return text.data() >= begin && text.size() <= bytes.size() &&
-           std::size_t(text.data() - begin) <= bytes.size() - text.size();
-}
+using fuzzcheck::LiesWithin;
+using fuzzcheck::Require;
 
 void CheckConsistent(const res::MessageFile& file, res::Bytes bytes)
 {

@@ -1,10 +1,10 @@
 // Profiles read from arbitrary text, written back and read again; names and
 // values through their escapes. The input is the text of a profile file.
+#include "Checks.h"
 #include "prf/ProfileFormat.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +12,7 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
+using fuzzcheck::Require;
 
 bool SameValues(const prf::Application& a, const prf::Application& b)
 {

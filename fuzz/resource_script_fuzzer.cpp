@@ -2,6 +2,7 @@
 // their names so that no file is read. A script the compiler accepts must
 // give a section that the platform's readers take back resource by resource,
 // holding what the script says. The input is the text of a script.
+#include "Checks.h"
 #include "platform/resfmt.h"
 #include "tools/rc/Compiler.h"
 #include "tools/rc/Parser.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +18,7 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
+using fuzzcheck::Require;
 
 // A picture of 1 to 4 pixels a side, its size and pixels taken from the name;
 // a name starting with "missing" is not found.

@@ -1,12 +1,12 @@
 // DOS wildcard patterns against names, checked against a plain model of
 // the matching and against what must hold for any pattern. The input is a
 // pattern, a line end, and a name.
+#include "Checks.h"
 #include "dos/CaseFold.h"
 #include "dos/Wildcards.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +14,7 @@
 namespace
 {
 
-void Require(bool holds)
-{
-    if (!holds)
-    {
-        std::abort();
-    }
-}
+using fuzzcheck::Require;
 
 bool HasWildcards(std::string_view pattern)
 {
