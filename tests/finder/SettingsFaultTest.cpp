@@ -3,6 +3,7 @@
 // instances closing at once. Whatever the file, the program starts with what
 // it can read, closes with its usual exit code, and never loses a file it
 // found.
+#include "PageControls.h"
 #include "ProgramFixture.h"
 #include "StoredSettings.h"
 #include "finder/PreferencesPage.h"
@@ -85,40 +86,11 @@ std::vector<std::string> SortedKeys()
     return keys;
 }
 
-HWND OnPreferencesPage(USHORT id)
-{
-    return WinWindowFromID(preferencesPage.client, id);
-}
-
-void ClickOn(HWND hwnd)
-{
-    ASSERT_NE(hwnd, 0u);
-    RECTL rect{};
-    WinQueryWindowRect(hwnd, &rect);
-    ASSERT_TRUE(testkit::Click(hwnd, rect.xRight / 2, rect.yTop / 2));
-    ASSERT_TRUE(testkit::WaitIdle());
-}
-
-bool Checked(HWND button)
-{
-    return SHORT1FROMMR(WinSendMsg(button, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-
-void SetCheck(USHORT id, bool checked)
-{
-    if (Checked(OnPreferencesPage(id)) != checked)
-    {
-        ClickOn(OnPreferencesPage(id));
-    }
-    ASSERT_EQ(Checked(OnPreferencesPage(id)), checked) << id;
-}
-
-std::string TextOf(HWND hwnd)
-{
-    char text[300] = "";
-    WinQueryWindowText(hwnd, sizeof text, text);
-    return text;
-}
+using pagecontrols::Checked;
+using pagecontrols::ClickOn;
+using pagecontrols::OnPreferencesPage;
+using pagecontrols::SetCheck;
+using pagecontrols::TextOf;
 
 void Retype(USHORT id, const char* text)
 {

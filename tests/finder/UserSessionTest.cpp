@@ -1,5 +1,6 @@
 // The whole program as a user drives it: keys, clicks and drops on the real
 // windows of a running program, and what the next run finds in the profile.
+#include "PageControls.h"
 #include "ProgramFixture.h"
 #include "SearchSession.h"
 #include "StoredSettings.h"
@@ -47,41 +48,11 @@ HWND OnSearchPage(USHORT id)
     return WinWindowFromID(searchPage.hwnd, id);
 }
 
-HWND OnPreferencesPage(USHORT id)
-{
-    return WinWindowFromID(preferencesPage.client, id);
-}
-
-void ClickOn(HWND hwnd)
-{
-    ASSERT_NE(hwnd, 0u);
-    RECTL rect{};
-    WinQueryWindowRect(hwnd, &rect);
-    ASSERT_TRUE(testkit::Click(hwnd, rect.xRight / 2, rect.yTop / 2));
-    ASSERT_TRUE(testkit::WaitIdle());
-}
-
-bool Checked(HWND button)
-{
-    return SHORT1FROMMR(WinSendMsg(button, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-
-// Clicks a check box until it shows the state.
-void SetCheck(USHORT id, bool checked)
-{
-    if (Checked(OnPreferencesPage(id)) != checked)
-    {
-        ClickOn(OnPreferencesPage(id));
-    }
-    ASSERT_EQ(Checked(OnPreferencesPage(id)), checked) << id;
-}
-
-std::string TextOf(HWND hwnd)
-{
-    char text[300] = "";
-    WinQueryWindowText(hwnd, sizeof text, text);
-    return text;
-}
+using pagecontrols::Checked;
+using pagecontrols::ClickOn;
+using pagecontrols::OnPreferencesPage;
+using pagecontrols::SetCheck;
+using pagecontrols::TextOf;
 
 SWP PlaceOf(USHORT id)
 {
