@@ -23,16 +23,10 @@ box_yes="37 86"
 box_help="222 86"
 
 start_xvfb
-mkdir -p "$work/bin" "$work/tree/Docs" "$work/home" "$work/config/tandrel"
+mkdir -p "$work/bin" "$work/tree/Docs" "$work/config/tandrel"
 cp "$tandrel" "$work/bin/tandrel"
 echo "C: $work/tree" >"$work/config/tandrel/drives"
-export HOME=$work/home XDG_CONFIG_HOME=$work/config GTK_IM_MODULE='' GTK_USE_PORTAL=0
-TANDREL_DRIVER='' "$work/bin/tandrel" >"$work/program.log" 2>&1 &
-program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null | head -n 1)
-[[ -n $window ]] || fail "no window of the program appeared"
-timeout 10 xdotool windowmove --sync "$window" 0 0 >/dev/null 2>&1
-sleep 0.5
+launch_tandrel "$work/bin/tandrel"
 
 visible_windows() {
     xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l

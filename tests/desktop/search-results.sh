@@ -27,15 +27,9 @@ for name in Alpha.txt beta.TXT Docs/Gamma.txt; do
     echo "$name" >"$tree/$name"
 done
 echo "C: $tree" >"$work/config/tandrel/drives"
-export HOME=$work/home XDG_CONFIG_HOME=$work/config GTK_IM_MODULE='' GTK_USE_PORTAL=0
-TANDREL_DRIVER='' "$tandrel" >"$work/program.log" 2>&1 &
-program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null | head -n 1)
-[[ -n $window ]] || fail "no window of the program appeared"
-timeout 10 xdotool windowmove --sync "$window" 0 0 >/dev/null 2>&1
+launch_tandrel "$tandrel"
 
 # Go! searches the start path of a first run, C:\, which is the tree.
-sleep 0.5
 read -r x y <<<"$go_button"
 timeout 10 xdotool mousemove --sync "$x" "$y" click 1 || fail "clicking Go! failed"
 rows=0

@@ -26,16 +26,9 @@ if [[ $mode == searching ]]; then
         fail "cannot make the folder of $files files"
 fi
 echo "C: $work/tree" >"$work/config/tandrel/drives"
-HOME=$work/home XDG_CONFIG_HOME=$work/config GTK_IM_MODULE= TANDREL_DRIVER= \
-    "$tandrel" >"$work/program.log" 2>&1 &
-program_pid=$!
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null | head -n 1)
-[[ -n $window ]] || fail "no window of the program appeared"
+launch_tandrel "$tandrel"
 
 if [[ $mode == searching ]]; then
-    timeout 10 xdotool windowmove --sync "$window" 0 0 >/dev/null 2>&1
-    sleep 0.5
     "$xhelper" shot-window "$window" "$work/idle.png" || fail "no picture of the window"
     read -r x y <<<"$go_button"
     timeout 10 xdotool mousemove --window "$window" "$x" "$y" click 1 || fail "clicking Go! failed"

@@ -52,6 +52,21 @@ start_xvfb() {
     export DISPLAY=$display
 }
 
+# Starts the program $1 of a first run, its settings and drive file in
+# $work/config and its home in $work/home, and waits for its main window,
+# which it puts at the screen's top left corner (window).
+launch_tandrel() {
+    mkdir -p "$work/home" "$work/config/tandrel"
+    HOME=$work/home XDG_CONFIG_HOME=$work/config GTK_IM_MODULE='' GTK_USE_PORTAL=0 \
+        TANDREL_DRIVER='' "$1" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tandrel' 2>/dev/null |
+        head -n 1)
+    [[ -n $window ]] || fail "no window of the program appeared"
+    timeout 10 xdotool windowmove --sync "$window" 0 0 >/dev/null 2>&1
+    sleep 0.5
+}
+
 # Waits up to 10 seconds for the program to end by itself; its exit code is
 # left in program_status.
 wait_for_end() {
