@@ -1,17 +1,22 @@
 // The controls of the program's pages as a user works them: found by id,
-// clicked in their middle, check boxes set, texts read.
+// clicked in their middle, check boxes set, texts typed and read.
 #pragma once
 
 #include "finder/PreferencesPage.h"
+#include "finder/SearchPage.h"
 #include "platform/controls.h"
 #include "platform/win.h"
 #include "testing/TestKit.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace pagecontrols
 {
+
+inline constexpr USHORT kStartPathList = 3028;
 
 inline HWND OnPreferencesPage(USHORT id)
 {
@@ -47,6 +52,36 @@ inline std::string TextOf(HWND hwnd)
     char text[300] = "";
     WinQueryWindowText(hwnd, sizeof text, text);
     return text;
+}
+
+// The items of the Search page's start-path list, in order.
+inline std::vector<std::string> StartPaths()
+{
+    const HWND list = WinWindowFromID(searchPage.hwnd, kStartPathList);
+    std::vector<std::string> items;
+    const SHORT count = SHORT(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
+    for (SHORT index = 0; index < count; ++index)
+    {
+        char text[300] = "";
+        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+// Types the text over what a Preferences page entry field holds.
+inline void RetypePreference(USHORT id, const char* text)
+{
+    const HWND entry = OnPreferencesPage(id);
+    ClickOn(entry);
+    testkit::Key(VK_END);
+    for (std::size_t left = TextOf(entry).size(); left > 0; --left)
+    {
+        testkit::Key(VK_BACKSPACE);
+    }
+    testkit::Type(text);
+    ASSERT_TRUE(testkit::WaitIdle());
+    ASSERT_EQ(TextOf(entry), text);
 }
 
 } // namespace pagecontrols

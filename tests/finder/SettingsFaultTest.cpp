@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 constexpr char kApp[] = "Tandrel";
-constexpr USHORT kStartPaths = 3028;
 
 // What a second instance of the program is told through its environment.
 constexpr char kPeerRole[] = "TANDREL_TEST_PEER_ROLE";
@@ -89,36 +88,10 @@ std::vector<std::string> SortedKeys()
 using pagecontrols::Checked;
 using pagecontrols::ClickOn;
 using pagecontrols::OnPreferencesPage;
+using pagecontrols::RetypePreference;
 using pagecontrols::SetCheck;
+using pagecontrols::StartPaths;
 using pagecontrols::TextOf;
-
-void Retype(USHORT id, const char* text)
-{
-    const HWND entry = OnPreferencesPage(id);
-    ClickOn(entry);
-    testkit::Key(VK_END);
-    for (std::size_t left = TextOf(entry).size(); left > 0; --left)
-    {
-        testkit::Key(VK_BACKSPACE);
-    }
-    testkit::Type(text);
-    ASSERT_TRUE(testkit::WaitIdle());
-    ASSERT_EQ(TextOf(entry), text);
-}
-
-std::vector<std::string> StartPaths()
-{
-    const HWND list = WinWindowFromID(searchPage.hwnd, kStartPaths);
-    std::vector<std::string> items;
-    const SHORT count = SHORT(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
-    for (SHORT index = 0; index < count; ++index)
-    {
-        char text[300] = "";
-        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
-        items.push_back(text);
-    }
-    return items;
-}
 
 // The settings a user changes on the Preferences page, and the bytes the
 // profile then holds under each key; keys left out keep their defaults.
@@ -231,7 +204,7 @@ protected:
         TurnTo(kPreferencesPageIndex);
         SetCheck(kSkipCD, change.skipCD);
         SetCheck(kSkipNet, change.skipNet);
-        Retype(kEditor, change.editor);
+        RetypePreference(kEditor, change.editor);
         ClickOn(OnPreferencesPage(change.priorityButton));
         ClickOn(OnPreferencesPage(change.dateButton));
     }

@@ -52,6 +52,7 @@ using pagecontrols::Checked;
 using pagecontrols::ClickOn;
 using pagecontrols::OnPreferencesPage;
 using pagecontrols::SetCheck;
+using pagecontrols::StartPaths;
 using pagecontrols::TextOf;
 
 SWP PlaceOf(USHORT id)
@@ -83,20 +84,6 @@ void SpinTo(USHORT id, LONG value)
     }
     ASSERT_TRUE(testkit::WaitIdle());
     ASSERT_EQ(SpinValue(id), value) << id;
-}
-
-std::vector<std::string> StartPaths()
-{
-    const HWND list = OnSearchPage(kStartPaths);
-    std::vector<std::string> items;
-    const SHORT count = SHORT(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
-    for (SHORT index = 0; index < count; ++index)
-    {
-        char text[300] = "";
-        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
-        items.push_back(text);
-    }
-    return items;
 }
 
 class UserSessionTest : public ProgramFixture
@@ -154,19 +141,7 @@ protected:
     }
 
     // The same on a Preferences page entry field.
-    void Retype(USHORT id, const char* text)
-    {
-        const HWND entry = OnPreferencesPage(id);
-        ClickOn(entry);
-        testkit::Key(VK_END);
-        for (std::size_t left = TextOf(entry).size(); left > 0; --left)
-        {
-            testkit::Key(VK_BACKSPACE);
-        }
-        testkit::Type(text);
-        ASSERT_TRUE(testkit::WaitIdle());
-        ASSERT_EQ(TextOf(entry), text);
-    }
+    void Retype(USHORT id, const char* text) { pagecontrols::RetypePreference(id, text); }
 
     // All selects every start path (None first when the button offers it), Delete removes them.
     void ClearStartPaths()
