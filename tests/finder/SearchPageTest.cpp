@@ -549,6 +549,7 @@ TEST_F(SearchPageTest, DroppedNamesThatAreNoFilesOfADriveListNothing)
          {odd},
          testkit::DragOp::Move,
          {"+ C:\\\xc3\xa9T\xc3\xa9 D\xc3\xafR"}},
+        {"the drive's root", {Native("")}, testkit::DragOp::Move, {"+ C:\\"}},
         {"non-files first",
          {outside, "", missing, missingFolder, file, odd},
          testkit::DragOp::Move,
