@@ -382,10 +382,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"dialog 1 { item 1 WC_FRAME none at 0, 0 size 1, 1",
                   "bad.rc:1:50: error: expected "
                   "'}', found the end of the file"},
-        // The template stores class names zero-terminated: such a name would read back cut.
+        // Texts the resources store zero-terminated would read back cut.
         BadScript{"dialog 1 {\n item 1 WC_FRAME none at 0, 0 size 1, 1\n"
                   " { item 2 \"a\0b\" none at 0, 0 size 1, 1 }\n}"sv,
-                  "bad.rc:3:11: error: a window class name cannot hold a zero byte"}));
+                  "bad.rc:3:11: error: a window class name cannot hold a zero byte"},
+        BadScript{"dialog 1 {\n item 1 WC_FRAME none at 0, 0 size 1, 1\n"
+                  " pp PP_FONTNAMESIZE \"8.\0Helv\"\n}"sv,
+                  "bad.rc:3:21: error: a presentation parameter's text cannot hold a zero byte"},
+        BadScript{"dialog 1 { item 1 WC_FRAME none at 0, 0 size 1, 1 {\n"
+                  " item 2 GUICONTAINER none at 0, 0 size 1, 1 container {\n"
+                  "  column \"A\0b\" data CFA_STRING title CFA_CENTER width 1\n} } }"sv,
+                  "bad.rc:3:10: error: a column title cannot hold a zero byte"}));
 
 // A dialog of items inside items, depth deep.
 std::string NestedDialog(int depth)

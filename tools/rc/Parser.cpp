@@ -127,6 +127,17 @@ private:
         return Next().value;
     }
 
+    // A text the resources hold zero-terminated: a zero byte in it would cut
+    // it short when read back.
+    std::string ExpectTextWithoutZero(const char* what)
+    {
+        if (Peek().kind == TokenKind::Text && Peek().value.find('\0') != std::string::npos)
+        {
+            Fail(Peek().where, std::string(what) + " cannot hold a zero byte");
+        }
+        return ExpectText();
+    }
+
     // ---- numbers ---------------------------------------------------------
 
     // term { '|' term }, where a term is a number, a name or '-' number.
@@ -392,12 +403,7 @@ private:
     {
         if (Peek().kind == TokenKind::Text)
         {
-            // The template holds it zero-terminated.
-            if (Peek().value.find('\0') != std::string::npos)
-            {
-                Fail(Peek().where, "a window class name cannot hold a zero byte");
-            }
-            return Next().value;
+            return ExpectTextWithoutZero("a window class name");
         }
         if (Peek().kind != TokenKind::Name)
         {
@@ -476,7 +482,7 @@ private:
         if (Peek().kind == TokenKind::Text)
         {
             tools::ByteWriter text;
-            text.CString(Next().value);
+            text.CString(ExpectTextWithoutZero("a presentation parameter's text"));
             param.bytes = text.Take();
             return param;
         }
@@ -584,7 +590,7 @@ private:
         }
         else
         {
-            column.title = ExpectText();
+            column.title = ExpectTextWithoutZero("a column title");
         }
         ExpectName("data");
         column.flData = Flags();
