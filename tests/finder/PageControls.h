@@ -69,10 +69,9 @@ inline std::vector<std::string> StartPaths()
     return items;
 }
 
-// Types the text over what a Preferences page entry field holds.
-inline void RetypePreference(USHORT id, const char* text)
+// Clicks into the entry field and types the text over what it holds.
+inline void TypeOver(HWND entry, const char* text)
 {
-    const HWND entry = OnPreferencesPage(id);
     ClickOn(entry);
     testkit::Key(VK_END);
     for (std::size_t left = TextOf(entry).size(); left > 0; --left)
@@ -80,6 +79,13 @@ inline void RetypePreference(USHORT id, const char* text)
         testkit::Key(VK_BACKSPACE);
     }
     testkit::Type(text);
+}
+
+// The same in a Preferences page entry field, which then shows the text.
+inline void RetypePreference(USHORT id, const char* text)
+{
+    const HWND entry = OnPreferencesPage(id);
+    TypeOver(entry, text);
     ASSERT_TRUE(testkit::WaitIdle());
     ASSERT_EQ(TextOf(entry), text);
 }

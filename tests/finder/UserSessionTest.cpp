@@ -128,14 +128,7 @@ protected:
     // Clicks into the entry field, replaces its text by typing and presses Enter.
     void EnterPath(const char* path)
     {
-        const HWND entry = OnSearchPage(kEntry);
-        ClickOn(entry);
-        testkit::Key(VK_END);
-        for (std::size_t left = TextOf(entry).size(); left > 0; --left)
-        {
-            testkit::Key(VK_BACKSPACE);
-        }
-        testkit::Type(path);
+        pagecontrols::TypeOver(OnSearchPage(kEntry), path);
         testkit::Key(VK_NEWLINE);
         ASSERT_TRUE(testkit::WaitIdle());
     }
