@@ -6,6 +6,7 @@
 #include "finder/SearchPage.h"
 #include "platform/controls.h"
 #include "platform/prf.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <csignal>
@@ -83,7 +84,7 @@ TEST_F(MainWindowTest, FrameShowsTheTitleAndThreePagesInTabOrder)
                MPFROMP(&statusText));
     EXPECT_STREQ(status, kBanner);
 
-    testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-mainwindow-x1.png");
+    testkit::SavePicture(frame_, testrun::PictureFolder() + "tandrel-mainwindow-x1.png");
     EXPECT_EQ(Close(), 0);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
@@ -174,7 +175,7 @@ TEST_F(MainWindowTest, AboutBoxClosesByOkOnlyAndEnablesAboutAgain)
     EXPECT_EQ(WindowText(WinWindowFromID(box, 3041)), "Tandrel 1.3");
     EXPECT_EQ(WindowText(WinWindowFromID(box, DID_OK)), "~OK");
     EXPECT_FALSE(WinIsWindowEnabled(about));
-    testkit::SavePicture(box, ::testing::TempDir() + "tandrel-about-x1.png");
+    testkit::SavePicture(box, testrun::PictureFolder() + "tandrel-about-x1.png");
 
     testkit::Key(VK_ESC);
     ASSERT_TRUE(testkit::WaitIdle());

@@ -10,6 +10,7 @@
 #include "platform/prf.h"
 #include "shell/Application.h"
 #include "support/DriveFixture.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -424,7 +425,7 @@ TEST_F(PreferencesPageTest, PictureOfThePage)
         WinSetFocus(HWND_DESKTOP, Hwnd(kEditor));
         testkit::WaitIdle();
         const std::string path =
-            ::testing::TempDir() + "tandrel-preferences-x" + std::to_string(scale) + ".png";
+            testrun::PictureFolder() + "tandrel-preferences-x" + std::to_string(scale) + ".png";
         EXPECT_TRUE(testkit::SavePicture(preferencesPage.hwnd, path));
         DestroyLoadedWindow(preferencesPage);
         testkit::WaitIdle();

@@ -16,6 +16,7 @@
 #include "platform/controls.h"
 #include "platform/drg.h"
 #include "shell/Application.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -47,8 +48,9 @@ class DesktopEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tandrel-results-desktop-XXXXXX";
-        root_ = mkdtemp(pattern);
+        std::string pattern =
+            std::filesystem::temp_directory_path() / "tandrel-results-desktop-XXXXXX";
+        root_ = mkdtemp(pattern.data());
         const fs::path data = root_ / "data";
         fs::create_directories(data / "applications");
         const fs::path opener = root_ / "opener.sh";
@@ -867,7 +869,7 @@ TEST_F(ResultsActionsTest, PictureWithRows)
         SetTextProperty(cnr_, PROP_CNRTITLE, "3  files matching search pattern");
         WinSetFocus(HWND_DESKTOP, cnr_.hwnd);
         ASSERT_TRUE(testkit::WaitIdle());
-        EXPECT_TRUE(testkit::SavePicture(notebook_, ::testing::TempDir() + "tandrel-results-x" +
+        EXPECT_TRUE(testkit::SavePicture(notebook_, testrun::PictureFolder() + "tandrel-results-x" +
                                                         std::to_string(scale) + ".png"));
     }
     platform::gpi::SetDisplayScale(displayScale);

@@ -347,8 +347,9 @@ TEST_F(SearchEngineTest, HiddenFilesComeLastInTheirFolderAndHiddenFoldersStayShu
 TEST_F(SearchEngineTest, ARowHoldsTheFileInSevenCells)
 {
     File("data/Report.Txt", 1234, LocalMoment(2021, 3, 4, 10, 15, 58));
-    ASSERT_EQ(FileSetAttributes(Dos("data/Report.Txt"), AttrReadOnly | AttrArchive), FileOk);
+    // The EA first: only root may write one to a read-only file.
     ASSERT_EQ(FileWriteTextEA(Dos("data/Report.Txt"), "COMMENT", "hello"), FileOk);
+    ASSERT_EQ(FileSetAttributes(Dos("data/Report.Txt"), AttrReadOnly | AttrArchive), FileOk);
     FILESTATUS4 status{};
     ASSERT_EQ(DosQueryPathInfo("T:\\DATA\\REPORT.TXT", FIL_QUERYEASIZE, &status, sizeof status),
               NO_ERROR);

@@ -11,6 +11,7 @@
 #include "platform/drg.h"
 #include "platform/prf.h"
 #include "shell/Application.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -685,7 +686,7 @@ TEST_F(SearchPageTest, PictureOfThePage)
         TypePath(searchPage.hwnd, "c:\\temp");
         ClickOn(3005);
         const std::string path =
-            ::testing::TempDir() + "tandrel-searchpage-x" + std::to_string(scale) + ".png";
+            testrun::PictureFolder() + "tandrel-searchpage-x" + std::to_string(scale) + ".png";
         EXPECT_TRUE(testkit::SavePicture(notebook_, path));
         ClosePage();
     }

@@ -2,6 +2,7 @@
 // the status line and the rows on the Results page.
 #include "SearchSession.h"
 #include "platform/prf.h"
+#include "support/TestRun.h"
 
 #include <algorithm>
 #include <csignal>
@@ -194,7 +195,8 @@ TEST_F(SearchTest, AnUpperCasedStartPathFindsMixedCaseNames)
     Go();
     EXPECT_EQ(Column(0), Names{"FileName.Txt"});
     EXPECT_EQ(Column(6), Names{"T:\\MIXEDDIR\\SubDir\\FileName.Txt"});
-    EXPECT_TRUE(testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-search-found-x1.png"));
+    EXPECT_TRUE(
+        testkit::SavePicture(frame_, testrun::PictureFolder() + "tandrel-search-found-x1.png"));
 }
 
 TEST_F(SearchTest, EndedDuringASearchTheProgramClosesWithItsSettingsSaved)

@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/dos.h"
 #include "platform/prf.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ TEST_F(UserSessionTest, TypedPathsAreAddedWithTheAnsweredPrefixAndOnlyOnce)
     EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\TEMP", "- C:\\WORK"}));
     EXPECT_EQ(Status(), kAlreadyListed);
 
-    EXPECT_TRUE(testkit::SavePicture(frame_, ::testing::TempDir() + "tandrel-session-x1.png"));
+    EXPECT_TRUE(testkit::SavePicture(frame_, testrun::PictureFolder() + "tandrel-session-x1.png"));
     EXPECT_EQ(Close(), 0);
 }
 

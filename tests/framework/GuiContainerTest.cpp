@@ -4,6 +4,7 @@
 #include "framework/GuiContainer.h"
 
 #include "FrameworkFixture.h"
+#include "support/TestRun.h"
 #include "testing/MessageTrace.h"
 
 #include <atomic>
@@ -780,7 +781,7 @@ TEST_F(GuiContainerTest, PictureOfTheResults)
         WinShowWindow(dialog_.hwnd, TRUE);
         testkit::WaitIdle();
         const std::string path =
-            ::testing::TempDir() + "tandrel-guicontainer-x" + std::to_string(scale) + ".png";
+            testrun::PictureFolder() + "tandrel-guicontainer-x" + std::to_string(scale) + ".png";
         EXPECT_TRUE(testkit::SavePicture(dialog_.hwnd, path));
         CnrRemoveRecords(cnr, nullptr, 0, FALSE);
         CnrFreeRecords(cnr, nullptr, 0);

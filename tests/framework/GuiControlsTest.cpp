@@ -9,6 +9,7 @@
 #include "framework/GuiListBox.h"
 #include "framework/GuiStatic.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 
 #include <deque>
 #include <string>
@@ -636,7 +637,7 @@ TEST_F(GuiControlsTest, PictureOfTheControls)
             }
             ActivateWindow(dialog);
             testkit::WaitIdle();
-            const std::string path = ::testing::TempDir() + "tandrel-guicontrols-" +
+            const std::string path = testrun::PictureFolder() + "tandrel-guicontrols-" +
                                      std::to_string(id) + "-x" + std::to_string(scale) + ".png";
             EXPECT_TRUE(testkit::SavePicture(dialog.hwnd, path));
             DestroyLoadedWindow(dialog);

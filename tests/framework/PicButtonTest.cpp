@@ -8,6 +8,7 @@
 #include "FrameworkFixture.h"
 #include "pm/Paint.h"
 #include "pm/WindowManager.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -1263,7 +1264,7 @@ TEST_F(PicButtonTest, PictureOfTheStates)
         Tick(turning);
         ASSERT_TRUE(testkit::WaitIdle());
         const std::string path =
-            ::testing::TempDir() + "tandrel-picbuttons-x" + std::to_string(scale) + ".png";
+            testrun::PictureFolder() + "tandrel-picbuttons-x" + std::to_string(scale) + ".png";
         EXPECT_TRUE(testkit::SavePicture(top, path));
         WinDestroyWindow(top);
     }

@@ -6,6 +6,7 @@
 #include "gpi/Snapshot.h"
 #include "platform/dos.h"
 #include "platform/resfmt.h"
+#include "support/TestRun.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -298,7 +299,8 @@ TEST_F(PointerFixture, CompositeSnapshotIsSavedAsPng)
         platform::gpi::SetDisplayScale(scale);
         MemoryPS ps(140, 56, scale);
         DrawComposite(ps, icon);
-        const std::string path = "gpi-composite@" + std::to_string(scale) + "x.png";
+        const std::string path =
+            testrun::PictureFolder() + "tandrel-gpi-composite@" + std::to_string(scale) + "x.png";
         ASSERT_TRUE(platform::gpi::SavePng(ps.hps(), path.c_str()));
         ASSERT_TRUE(platform::gpi::SaveBitmapPng(ps.hbm(), path.c_str()));
         EXPECT_EQ(ps.Rgb(0, 0), 0xCCCCCC);

@@ -5,6 +5,7 @@
 #include "gpi/Snapshot.h"
 #include "gpi/SystemPointers.h"
 #include "platform/win.h"
+#include "support/TestRun.h"
 
 #include <algorithm>
 #include <array>
@@ -346,7 +347,7 @@ TEST_F(SystemPointerTest, SheetOfEveryPictureIsSavedAsPng)
         }
         platform::gpi::SetDisplayScale(1);
         const std::string path =
-            testing::TempDir() + "tandrel-system-pointers@" + std::to_string(scale) + "x.png";
+            testrun::PictureFolder() + "tandrel-system-pointers@" + std::to_string(scale) + "x.png";
         ASSERT_TRUE(platform::gpi::SavePng(sheet.hps(), path.c_str()));
         std::printf("system pointers: %s\n", path.c_str());
     }

@@ -159,7 +159,10 @@ TEST_F(ListedFacts, AfterTheSearchEveryChangeIsSeen)
 TEST_F(ListedFacts, AQueryInAnotherSpellingOrOfAnotherEntryIsAnsweredAfresh)
 {
     ListUpTo("T:\\d\\*", 0, "plain.txt");
+    // Only root may write to a read-only file: it is opened for the write.
+    chmod(Native("d/locked.txt").c_str(), 0644);
     std::ofstream(Native("d/locked.txt"), std::ios::app) << "more";
+    chmod(Native("d/locked.txt").c_str(), 0444);
     std::ofstream(Native("d/plain.txt"), std::ios::app) << "more";
     FILESTATUS3 status{};
     ASSERT_EQ(Standard("T:\\d\\locked.txt", status), NO_ERROR);

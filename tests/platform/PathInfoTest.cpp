@@ -305,9 +305,32 @@ TEST_F(PathInfo, WithoutExtendedAttributesNothingCanBeStored)
     EXPECT_EQ(Attributes("T:\\ram\\file"), FILE_ARCHIVED);
 }
 
+// mkfs.vfat on the PATH or in the system folders, which an ordinary user's
+// PATH leaves out; empty when dosfstools is not installed.
+std::string MkfsVfat()
+{
+    for (const std::string folder : {"", "/usr/sbin/", "/sbin/"})
+    {
+        if (std::system(("command -v " + folder + "mkfs.vfat >/dev/null 2>&1").c_str()) == 0)
+        {
+            return folder + "mkfs.vfat";
+        }
+    }
+    return {};
+}
+
 // The FAT attribute byte, on a FAT image mounted through a loop device.
 TEST_F(PathInfo, FatKeepsTheAttributeByte)
 {
+    if (geteuid() != 0)
+    {
+        GTEST_SKIP() << "mounting a FAT image needs root";
+    }
+    const std::string mkfs = MkfsVfat();
+    if (mkfs.empty())
+    {
+        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
+    }
     const std::string image = (Base() / "fat.img").string();
     {
         const int fd = open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -315,16 +338,12 @@ TEST_F(PathInfo, FatKeepsTheAttributeByte)
         ASSERT_EQ(ftruncate(fd, 4 << 20), 0);
         close(fd);
     }
-    const std::string format = "mkfs.vfat " + image + " >/dev/null 2>&1";
-    if (std::system(format.c_str()) != 0)
-    {
-        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
-    }
+    ASSERT_EQ(std::system((mkfs + " " + image + " >/dev/null 2>&1").c_str()), 0);
     Make("fat/");
     const std::string mount = "mount -o loop " + image + " " + Native("fat") + " >/dev/null 2>&1";
-    if (geteuid() != 0 || std::system(mount.c_str()) != 0)
+    if (std::system(mount.c_str()) != 0)
     {
-        GTEST_SKIP() << "cannot loop-mount a FAT image here (needs root and vfat in the kernel)";
+        GTEST_SKIP() << "cannot loop-mount a FAT image here (vfat is not in the kernel)";
     }
     struct Unmount
     {

@@ -4,6 +4,7 @@
 // on to its parts, and pictures of the styles.
 #include "ControlFixture.h"
 #include "platform/controls.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -717,7 +718,7 @@ TEST_F(ComboBoxTest, InADialog)
     EXPECT_LE(opAt.y + opAt.cy, patternAt.y) << "the rows do not overlap";
     EXPECT_EQ(Text(op), "=");
     EXPECT_TRUE(
-        testkit::SavePicture(dialog, ::testing::TempDir() + "tandrel-comboboxes-dialog.png"));
+        testkit::SavePicture(dialog, testrun::PictureFolder() + "tandrel-comboboxes-dialog.png"));
 
     testkit::Key(VK_TAB);
     ASSERT_TRUE(testkit::WaitIdle());
@@ -878,14 +879,14 @@ TEST_F(ComboBoxTest, PictureOfTheStyles)
             WinSendMsg(dropped, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
             WinSetFocus(HWND_DESKTOP, focused);
             const std::string suffix = "-x" + std::to_string(scale) + ".png";
-            EXPECT_TRUE(
-                testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes" + suffix));
+            EXPECT_TRUE(testkit::SavePicture(top, testrun::PictureFolder() + "tandrel-comboboxes" +
+                                                      suffix));
             const HWND list = WinWindowFromID(dropped, CBID_LIST);
             WinSendMsg(dropped, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
             EXPECT_TRUE(testkit::WaitIdle());
-            EXPECT_TRUE(testkit::SavePicture(top, ::testing::TempDir() + "tandrel-comboboxes-open" +
-                                                      suffix));
-            EXPECT_TRUE(testkit::SavePicture(list, ::testing::TempDir() +
+            EXPECT_TRUE(testkit::SavePicture(top, testrun::PictureFolder() +
+                                                      "tandrel-comboboxes-open" + suffix));
+            EXPECT_TRUE(testkit::SavePicture(list, testrun::PictureFolder() +
                                                        "tandrel-comboboxes-list" + suffix));
             WinDestroyWindow(top);
             EXPECT_TRUE(testkit::WaitIdle());

@@ -5,6 +5,7 @@
 #include "gpi/Surface.h"
 #include "platform/win.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <functional>
@@ -135,7 +136,7 @@ protected:
     // The file of a picture of the tests: tandrel-<name>-x<scale>.png.
     static std::string PicturePath(const std::string& name, int scale)
     {
-        return ::testing::TempDir() + "tandrel-" + name + "-x" + std::to_string(scale) + ".png";
+        return testrun::PictureFolder() + "tandrel-" + name + "-x" + std::to_string(scale) + ".png";
     }
 
     HWND owner_ = 0;

@@ -176,8 +176,8 @@ protected:
                                  HWND_TOP, 4, nullptr, nullptr);
         ASSERT_NE(plain_, 0u);
 
-        char pattern[] = "/tmp/tandrel-drag-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = std::filesystem::temp_directory_path() / "tandrel-drag-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         a_ = MakeFile("A.TXT");
         b_ = MakeFile("b.txt");

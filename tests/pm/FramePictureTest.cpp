@@ -4,6 +4,7 @@
 #include "PmThread.h"
 #include "platform/controls.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST_F(FramePictureTest, LoadedDialogShowsAndSavesItsPicture)
     EXPECT_TRUE(testkit::NativeVisible(frame));
     EXPECT_EQ(testkit::NativeTitle(frame), "Picture");
 
-    const std::string path = ::testing::TempDir() + "tandrel-frame-from-template.png";
+    const std::string path = testrun::PictureFolder() + "tandrel-frame-from-template.png";
     ASSERT_TRUE(testkit::SavePicture(frame, path));
 
     // The frame's background where no item lies, each item's text inside it,

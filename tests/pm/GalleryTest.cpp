@@ -1,11 +1,12 @@
 // The gallery: one dialog with every built-in control in each of its looks
 // (checked, undecided, selected, focused, disabled, scrolled), drawn at
 // display scale 1 and 2 and saved as tandrel-gallery-x1.png and -x2.png in
-// the test's temporary directory, for a person to look at side by side.
+// the folder of the tests' pictures, for a person to look at side by side.
 #include "PmThread.h"
 #include "gpi/Surface.h"
 #include "platform/controls.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST_F(GalleryTest, EveryControlDrawsItsLookAtBothScales)
         EXPECT_EQ(items, 33);
 
         const std::string path =
-            ::testing::TempDir() + "tandrel-gallery-x" + std::to_string(scale) + ".png";
+            testrun::PictureFolder() + "tandrel-gallery-x" + std::to_string(scale) + ".png";
         EXPECT_TRUE(testkit::SavePicture(dialog, path));
         WinDestroyWindow(dialog);
     }

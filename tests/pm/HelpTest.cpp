@@ -10,6 +10,7 @@
 #include "platform/hm.h"
 #include "platform/msgfmt.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 #include "testing/MessageTrace.h"
 #include "testing/TestKit.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -158,8 +160,8 @@ class HelpTest : public PmFixture
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tandrel-help-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = std::filesystem::temp_directory_path() / "tandrel-help-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         Remember("XDG_CONFIG_HOME");
         Remember("HELP");
@@ -625,7 +627,7 @@ TEST_F(HelpWindowTest, ShowsThePanelBesideTheWindowScrollsAndHides)
     EXPECT_EQ(own.cy, 360);
     EXPECT_GE(own.x, beside.x + beside.cx);
     EXPECT_EQ(own.y, std::max<LONG>(0, beside.y + beside.cy - own.cy)); // tops in line
-    ASSERT_TRUE(testkit::SavePicture(window, ::testing::TempDir() + "tandrel-help-window.png"));
+    ASSERT_TRUE(testkit::SavePicture(window, testrun::PictureFolder() + "tandrel-help-window.png"));
 
     // The text is longer than the window: keys and the wheel scroll it.
     const std::size_t top = Picture(window);
@@ -636,7 +638,8 @@ TEST_F(HelpWindowTest, ShowsThePanelBesideTheWindowScrollsAndHides)
     testkit::Key(VK_END);
     ASSERT_TRUE(testkit::WaitIdle());
     const std::size_t end = Picture(window);
-    ASSERT_TRUE(testkit::SavePicture(window, ::testing::TempDir() + "tandrel-help-window-end.png"));
+    ASSERT_TRUE(
+        testkit::SavePicture(window, testrun::PictureFolder() + "tandrel-help-window-end.png"));
     testkit::Key(VK_DOWN); // already at the end
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_EQ(Picture(window), end);

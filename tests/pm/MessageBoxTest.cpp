@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "pm/Input.h"
 #include "pm/Paint.h"
+#include "support/TestRun.h"
 #include "testing/TestKit.h"
 
 #include <algorithm>
@@ -599,7 +600,7 @@ TEST_F(MessageBoxTest, PicturesOfAnErrorAndAQuestion)
         for (const Case& c : cases)
         {
             bool saved = false;
-            const std::string path = ::testing::TempDir() + "tandrel-msgbox-" + c.name + "-x" +
+            const std::string path = testrun::PictureFolder() + "tandrel-msgbox-" + c.name + "-x" +
                                      std::to_string(scale) + ".png";
             testkit::AnswerMessageBoxes(
                 [&](const MessageBoxShown& box)

@@ -107,8 +107,8 @@ protected:
         testkit::ClearAnswers();
         platform::driver::headless::ClearHistory();
         WinSetFocus(HWND_DESKTOP, 0);
-        char pattern[] = "/tmp/testkit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = std::filesystem::temp_directory_path() / "testkit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override

@@ -84,9 +84,17 @@ inline bool ClearFiles(int dir, std::string& sub)
     return cleared;
 }
 
+// Opens the subdirectory name of dir, first giving its owner back the rights
+// a test may have taken from it.
+inline Fd OpenToRemove(int dir, const std::string& name)
+{
+    fchmodat(dir, name.c_str(), S_IRWXU, 0);
+    return Fd(openat(dir, name.c_str(), kOpenDirectory));
+}
+
 // Removes name (in dir) and everything below it, however deep, with one
 // directory open at a time: down into the first subdirectory until there is
-// none, then back up through "..".
+// none, then back up through "..". Folders the test shut are opened again.
 inline bool RemoveTreeAt(int dir, const std::string& name)
 {
     struct stat info
@@ -101,7 +109,7 @@ inline bool RemoveTreeAt(int dir, const std::string& name)
         return unlinkat(dir, name.c_str(), 0) == 0;
     }
     std::vector<std::string> names{name}; // from dir down to current
-    Fd current(openat(dir, name.c_str(), kOpenDirectory));
+    Fd current = OpenToRemove(dir, name);
     while (current.Valid())
     {
         std::string sub;
@@ -111,7 +119,7 @@ inline bool RemoveTreeAt(int dir, const std::string& name)
         }
         if (!sub.empty())
         {
-            current = Fd(openat(current.Get(), sub.c_str(), kOpenDirectory));
+            current = OpenToRemove(current.Get(), sub);
             names.push_back(sub);
             continue;
         }

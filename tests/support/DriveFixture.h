@@ -5,6 +5,7 @@
 
 #include "dos/Config.h"
 #include "dos/Namespace.h"
+#include "support/TestRun.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +47,7 @@ protected:
         {
             unsetenv("XDG_CONFIG_HOME");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(base_, ignored);
+        testrun::RemoveTree(base_);
         dosfs::ReloadDrives();
     }
 

@@ -2,6 +2,7 @@
 
 #include "dos/Namespace.h"
 #include "platform/dos.h"
+#include "support/TestRun.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -62,8 +63,8 @@ std::string ReadFile(const fs::path& path)
 // default one for text files.
 void MakeDesktop()
 {
-    char pattern[] = "/tmp/tandrel-wps-XXXXXX";
-    Root() = mkdtemp(pattern);
+    std::string pattern = std::filesystem::temp_directory_path() / "tandrel-wps-XXXXXX";
+    Root() = mkdtemp(pattern.data());
     setenv("HOME", Home().c_str(), 1);
     setenv("XDG_DATA_HOME", DataHome().c_str(), 1);
     setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
@@ -208,11 +209,9 @@ TEST_F(WpsTest, BadAndStaleHandlesFail)
 
 int main(int argc, char** argv)
 {
+    const testrun::RunFolder folder; // the desktop is made inside it and goes with it
     // Before anything asks GLib where the user's files are.
     MakeDesktop();
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    fs::remove_all(Root(), ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }
