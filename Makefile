@@ -1,34 +1,46 @@
 # Tandrel: the two everyday commands are `make run` and `make test`.
-# Both install what is missing (tools/install-deps), then configure and build with CMake.
+# Each installs the packages it needs that are missing (tools/install-deps),
+# configures with CMake when the build directory needs it, and builds what it runs.
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench format clean
+.PHONY: all build run test benchmarks bench sanitize fuzz format clean
 
 all: build
 
-deps:
-	@tools/install-deps
+# tools/configure runs CMake only when the build directory is new or must
+# change; the options after CONFIGURE are forced, those with ?= only start a
+# new directory. The program's build needs no test or benchmark library.
+CONFIGURE = tools/configure $(BUILD) CMAKE_BUILD_TYPE=$(BUILD_TYPE) TANDREL_WERROR=ON
+NEW_BUILD = TANDREL_TESTS?=OFF TANDREL_BENCHMARKS?=OFF
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTANDREL_WERROR=ON $(CMAKE_ARGS)
-
-build: configure
+# Everything the build directory is configured for.
+build:
+	@tools/install-deps program
+	@$(CONFIGURE) $(NEW_BUILD) -- $(CMAKE_ARGS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and the files beside it, nothing more.
+run:
+	@tools/install-deps program
+	@$(CONFIGURE) $(NEW_BUILD) -- $(CMAKE_ARGS)
+	@cmake --build $(BUILD) --target tandrel -j $(JOBS)
 	$(BUILD)/bin/tandrel
 
-test: build
+test:
+	@tools/install-deps program test
+	@$(CONFIGURE) TANDREL_TESTS=ON TANDREL_BENCHMARKS?=OFF -- $(CMAKE_ARGS)
+	@cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again under AddressSanitizer with UndefinedBehaviorSanitizer, and
 # under ThreadSanitizer, each in a build directory of its own.
 SANITIZERS := $(CURDIR)/tools/sanitizers
-sanitize: deps
+sanitize:
+	@tools/install-deps program test
 	@for kind in address thread; do \
 	    dir=$(BUILD)-$$kind; \
 	    cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_WERROR=ON \
@@ -45,7 +57,8 @@ sanitize: deps
 # in $(BUILD)-fuzz/artifacts/.
 FUZZ_SECONDS ?= 20
 FUZZERS := wildcards command_line dos_names dos_resolver profile resource_script message_file help_library
-fuzz: deps
+fuzz:
+	@tools/install-deps program fuzz
 	@dir=$(BUILD)-fuzz; \
 	CC=clang CXX=clang++ cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTANDREL_FUZZ=ON -DTANDREL_SANITIZE=address -DTANDREL_TESTS=OFF \
@@ -60,8 +73,13 @@ fuzz: deps
 	        -artifact_prefix=$$dir/artifacts/$$name- $$dir/corpus/$$name || exit 1; \
 	done
 
-bench: build
+# The benchmarks built (CI keeps them compiling), and built and run.
+benchmarks:
+	@tools/install-deps program bench
+	@$(CONFIGURE) TANDREL_BENCHMARKS=ON TANDREL_TESTS?=OFF -- $(CMAKE_ARGS)
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+bench: benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b"; done
 
 format:
