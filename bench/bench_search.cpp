@@ -121,7 +121,7 @@ bool Compares(char op, double value, double criterion)
     }
 }
 
-bool SizeCompares(char op, LONG size, LONG value)
+bool SizeCompares(char op, LONGLONG size, LONGLONG value)
 {
     switch (op)
     {
@@ -141,7 +141,7 @@ int TestCandidate(Walk& walk, const String& fullPath)
 {
     ++walk.candidates;
     SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    LONG size = 0;
+    LONGLONG size = 0;
     FileAttributes attributes = 0;
     {
         CallTimer timer(walk, CallDate);

@@ -28,6 +28,7 @@ constexpr ButtonText kButtonTexts[] = {
 };
 
 constexpr ULONG kColumnTitles[] = {1035, 1036, 1037, 1038, 1087, 1039, 1040};
+constexpr ULONG kSizeColumnTitle = 1039;
 
 void InitPage(HWND page)
 {
@@ -51,6 +52,10 @@ void InitPage(HWND page)
             break;
         }
         desc.title = ResourceText(title);
+        if (title == kSizeColumnTitle)
+        {
+            desc.dataType = CFA_ULONGLONG; // files of 4 GiB and more
+        }
         CnrSetColumnDesc(cnr, column, desc);
         column = desc.next;
     }

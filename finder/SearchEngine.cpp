@@ -52,7 +52,7 @@ struct FileFacts
     SHORT hour = 0;
     SHORT minute = 0;
     SHORT second = 0;
-    LONG size = 0;
+    LONGLONG size = 0;
     SHORT readOnly = 0;
     SHORT system = 0;
     SHORT hidden = 0;
@@ -70,20 +70,20 @@ struct Wanted
 
 // The facts the file calls give, taken from the one status that also holds
 // the EA size (the same fields, read the same way).
-void TakeStandardFacts(const FILESTATUS4& status, FileFacts& facts, FileAttributes& attributes)
+void TakeStandardFacts(const FILESTATUS4L& status, FileFacts& facts, FileAttributes& attributes)
 {
-    WriteDateOfStatus(status.fdateLastWrite, facts.year, facts.month, facts.day);
-    WriteTimeOfStatus(status.ftimeLastWrite, facts.hour, facts.minute, facts.second);
-    facts.size = SizeOfStatus(status.cbFile);
+    WriteDateOfStatus(status.dtLastWrite, facts.year, facts.month, facts.day);
+    WriteTimeOfStatus(status.dtLastWrite, facts.hour, facts.minute, facts.second);
+    facts.size = status.cbFile;
     attributes = FrameworkAttributes(status.attrFile);
 }
 
 bool ReadFacts(const String& path, FileFacts& facts)
 {
     FileAttributes attributes = 0;
-    FILESTATUS4 status{};
+    FILESTATUS4L status{};
     const bool withEaSize =
-        DosQueryPathInfo(path.Text(), FIL_QUERYEASIZE, &status, sizeof status) == NO_ERROR;
+        DosQueryPathInfo(path.Text(), FIL_QUERYEASIZEL, &status, sizeof status) == NO_ERROR;
     if (withEaSize)
     {
         TakeStandardFacts(status, facts, attributes);
@@ -162,8 +162,8 @@ bool Matches(const FileFacts& facts, const Wanted& wanted)
     }
     if (criteria.sizeEnabled != 0)
     {
-        const LONG size = facts.size;
-        const LONG value = criteria.sizeValue;
+        const LONGLONG size = facts.size;
+        const LONGLONG value = criteria.sizeValue;
         switch (criteria.sizeOp)
         {
         case '=':
@@ -307,7 +307,7 @@ bool AddResult(const String& directory, const String& name, const FileFacts& fac
     CnrSetFieldString(cnr, record, resultColumns[AttributesColumn], AttributeText(facts));
     CnrSetFieldString(cnr, record, resultColumns[EaSizeColumn],
                       facts.eaSize < 0 ? String("N/A") : String::FromInt(facts.eaSize));
-    CnrSetFieldULong(cnr, record, resultColumns[SizeColumn], ULONG(facts.size));
+    CnrSetFieldULongLong(cnr, record, resultColumns[SizeColumn], ULONGLONG(facts.size));
     CnrSetFieldString(cnr, record, resultColumns[FullPathColumn], directory + name);
 
     return !resultBatch.Due() || resultBatch.Insert();

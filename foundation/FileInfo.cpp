@@ -20,7 +20,16 @@ APIRET QueryStatus(const String& path, FILESTATUS3& status)
     return DosQueryPathInfo(TextOf(path), FIL_STANDARD, &status, sizeof status);
 }
 
-constexpr LONG kLargestSize = 0x7FFFFFFF;
+APIRET QueryWideStatus(const String& path, FILESTATUS3L& status)
+{
+    return DosQueryPathInfo(TextOf(path), FIL_STANDARDL, &status, sizeof status);
+}
+
+SHORT ClampToShort(LONG value)
+{
+    return static_cast<SHORT>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+
 constexpr ULONG kLargestEaName = 0xFF;
 constexpr ULONG kLargestEaValue = 0xFFFF;
 constexpr ULONG kEaTextHeader = 4; // the type and the length
@@ -88,59 +97,52 @@ FileStatus FileStatusOfErrorNumber(int errorNumber)
     }
 }
 
-void WriteDateOfStatus(FDATE date, SHORT& year, SHORT& month, SHORT& day)
+void WriteDateOfStatus(const FDATETIMEL& moment, SHORT& year, SHORT& month, SHORT& day)
 {
-    year = static_cast<SHORT>(date.year == 0 ? 0 : 1980 + date.year);
-    month = static_cast<SHORT>(date.month);
-    day = static_cast<SHORT>(date.day);
+    year = ClampToShort(moment.year);
+    month = static_cast<SHORT>(moment.month);
+    day = static_cast<SHORT>(moment.day);
 }
 
-void WriteTimeOfStatus(FTIME time, SHORT& hour, SHORT& minute, SHORT& second)
+void WriteTimeOfStatus(const FDATETIMEL& moment, SHORT& hour, SHORT& minute, SHORT& second)
 {
-    hour = static_cast<SHORT>(time.hours);
-    minute = static_cast<SHORT>(time.minutes);
-    second = static_cast<SHORT>(2 * time.twosecs);
-}
-
-// Files beyond 2 GiB report the largest size the result holds rather than a
-// wrapped, negative one.
-LONG SizeOfStatus(ULONG cbFile)
-{
-    return cbFile > static_cast<ULONG>(kLargestSize) ? kLargestSize : static_cast<LONG>(cbFile);
+    hour = static_cast<SHORT>(moment.hours);
+    minute = static_cast<SHORT>(moment.minutes);
+    second = static_cast<SHORT>(moment.seconds);
 }
 
 FileStatus FileWriteDate(const String& path, SHORT& year, SHORT& month, SHORT& day)
 {
-    FILESTATUS3 status{};
-    const APIRET rc = QueryStatus(path, status);
+    FILESTATUS3L status{};
+    const APIRET rc = QueryWideStatus(path, status);
     if (rc != NO_ERROR)
     {
         return FileStatusOfReturnCode(rc);
     }
-    WriteDateOfStatus(status.fdateLastWrite, year, month, day);
+    WriteDateOfStatus(status.dtLastWrite, year, month, day);
     return FileOk;
 }
 
 FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& second)
 {
-    FILESTATUS3 status{};
-    const APIRET rc = QueryStatus(path, status);
+    FILESTATUS3L status{};
+    const APIRET rc = QueryWideStatus(path, status);
     if (rc != NO_ERROR)
     {
         return FileStatusOfReturnCode(rc);
     }
-    WriteTimeOfStatus(status.ftimeLastWrite, hour, minute, second);
+    WriteTimeOfStatus(status.dtLastWrite, hour, minute, second);
     return FileOk;
 }
 
-FileStatus FileSize(const String& path, LONG& size)
+FileStatus FileSize(const String& path, LONGLONG& size)
 {
-    FILESTATUS3 status{};
-    if (QueryStatus(path, status) != NO_ERROR)
+    FILESTATUS3L status{};
+    if (QueryWideStatus(path, status) != NO_ERROR)
     {
         return FileNotFound;
     }
-    size = SizeOfStatus(status.cbFile);
+    size = status.cbFile;
     return FileOk;
 }
 

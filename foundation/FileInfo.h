@@ -22,19 +22,17 @@ inline constexpr FileStatus FileEaMissing = 23;
 FileStatus FileStatusOfReturnCode(APIRET rc);
 FileStatus FileStatusOfErrorNumber(int errorNumber);
 
-// Year, month, day; a file dated in 1980 (or with no date) has year 0.
+// Year, month, day in local time, the year as it is (1970, 2200).
 FileStatus FileWriteDate(const String& path, SHORT& year, SHORT& month, SHORT& day);
-// Hour, minute, second; seconds are even.
+// Hour, minute, second in local time, to the second.
 FileStatus FileWriteTime(const String& path, SHORT& hour, SHORT& minute, SHORT& second);
-// The size that stat reports (for a directory too), at most 0x7FFFFFFF; 6 when
-// stat fails.
-FileStatus FileSize(const String& path, LONG& size);
+// The size that stat reports (for a directory too), in full; 6 when stat fails.
+FileStatus FileSize(const String& path, LONGLONG& size);
 FileStatus FileGetAttributes(const String& path, FileAttributes& attributes);
-// What the four calls above make of the write date, the write time and the
-// size of a file's status, for a caller that has the status at hand.
-void WriteDateOfStatus(FDATE date, SHORT& year, SHORT& month, SHORT& day);
-void WriteTimeOfStatus(FTIME time, SHORT& hour, SHORT& minute, SHORT& second);
-LONG SizeOfStatus(ULONG cbFile);
+// What the calls above make of the wide write time of a file's status, for a
+// caller that has the status at hand.
+void WriteDateOfStatus(const FDATETIMEL& moment, SHORT& year, SHORT& month, SHORT& day);
+void WriteTimeOfStatus(const FDATETIMEL& moment, SHORT& hour, SHORT& minute, SHORT& second);
 // Read-only, hidden, system and archived as given; the directory flag is ignored.
 FileStatus FileSetAttributes(const String& path, FileAttributes attributes);
 // Clears read-only and hidden first.

@@ -122,7 +122,8 @@ void CnrDropImage(LHANDLE handle);
 
 struct ColumnDesc
 {
-    ULONG dataType;   // CFA_BITMAPORICON, CFA_STRING, CFA_OWNER, CFA_DATE, CFA_TIME or CFA_ULONG
+    ULONG dataType;   // CFA_BITMAPORICON, CFA_STRING, CFA_OWNER, CFA_DATE, CFA_TIME, CFA_ULONG
+                      // or CFA_ULONGLONG
     ULONG dataFlags;  // the rest of flData
     ULONG titleFlags; // flTitle
     String title;
@@ -270,6 +271,9 @@ int CnrSetFieldString(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO colu
 String CnrGetFieldString(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column);
 int CnrSetFieldULong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, ULONG value);
 ULONG CnrGetFieldULong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column);
+int CnrSetFieldULongLong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column,
+                         ULONGLONG value);
+ULONGLONG CnrGetFieldULongLong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column);
 int CnrSetFieldDate(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, UCHAR day,
                     UCHAR month, USHORT year);
 int CnrGetFieldDate(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column, CDATE& date);

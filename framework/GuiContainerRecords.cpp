@@ -149,7 +149,7 @@ CnrListNode* Find(const CnrList& list, PVOID item)
 ULONG DataType(ULONG flData)
 {
     for (const ULONG type :
-         {CFA_BITMAPORICON, CFA_STRING, CFA_OWNER, CFA_DATE, CFA_TIME, CFA_ULONG})
+         {CFA_BITMAPORICON, CFA_STRING, CFA_OWNER, CFA_DATE, CFA_TIME, CFA_ULONG, CFA_ULONGLONG})
     {
         if ((flData & type) != 0)
         {
@@ -1291,6 +1291,19 @@ ULONG CnrGetFieldULong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO col
 {
     ULONG value = 0;
     ReadField(cnr, record, column, CFA_ULONG, value);
+    return value;
+}
+
+int CnrSetFieldULongLong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column,
+                         ULONGLONG value)
+{
+    return WriteField(cnr, record, column, CFA_ULONGLONG, value);
+}
+
+ULONGLONG CnrGetFieldULongLong(const WindowDesc& cnr, PRECORDCORE record, PFIELDINFO column)
+{
+    ULONGLONG value = 0;
+    ReadField(cnr, record, column, CFA_ULONGLONG, value);
     return value;
 }
 

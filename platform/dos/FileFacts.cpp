@@ -153,6 +153,24 @@ void ToDosDateTime(const timespec& moment, FDATE& date, FTIME& time)
     SetTime(time, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+void ToWideDateTime(const timespec& moment, FDATETIMEL& wide)
+{
+    wide = FDATETIMEL{};
+    std::tm local{};
+    const time_t seconds = moment.tv_sec;
+    if (localtime_r(&seconds, &local) == nullptr ||
+        local.tm_year > std::numeric_limits<LONG>::max() - 1900)
+    {
+        return;
+    }
+    wide.year = static_cast<LONG>(local.tm_year + 1900);
+    wide.month = static_cast<UCHAR>(local.tm_mon + 1);
+    wide.day = static_cast<UCHAR>(local.tm_mday);
+    wide.hours = static_cast<UCHAR>(local.tm_hour);
+    wide.minutes = static_cast<UCHAR>(local.tm_min);
+    wide.seconds = static_cast<UCHAR>(local.tm_sec);
+}
+
 bool FromDosDateTime(FDATE date, FTIME time, timespec& moment)
 {
     if (date.month < 1 || date.month > 12 || date.day < 1 || time.hours > 23 || time.minutes > 59 ||
@@ -193,6 +211,13 @@ ULONG ClampToUlong(std::uint64_t value)
 {
     return value > std::numeric_limits<ULONG>::max() ? std::numeric_limits<ULONG>::max()
                                                      : static_cast<ULONG>(value);
+}
+
+LONGLONG ClampToLonglong(std::uint64_t value)
+{
+    return value > std::uint64_t(std::numeric_limits<LONGLONG>::max())
+               ? std::numeric_limits<LONGLONG>::max()
+               : static_cast<LONGLONG>(value);
 }
 
 } // namespace dosfs

@@ -72,7 +72,11 @@ bool FromDosDateTime(FDATE date, FTIME time, timespec& moment);
 bool IsZero(FDATE date);
 bool IsZero(FTIME time);
 
+// Local time with the whole year, whatever the year.
+void ToWideDateTime(const timespec& moment, FDATETIMEL& wide);
+
 ULONG ClampToUlong(std::uint64_t value);
+LONGLONG ClampToLonglong(std::uint64_t value);
 
 // The fields that FILESTATUS3, FILESTATUS4 and FILEFINDBUF3 share.
 template <typename Status>
@@ -84,6 +88,21 @@ void FillStatus(const FileFacts& facts, ULONG attributes, Status& status)
     status.cbFile = ClampToUlong(facts.size);
     status.cbFileAlloc = ClampToUlong(facts.allocated);
     status.attrFile = attributes;
+}
+
+// The fields that FILESTATUS3L and FILESTATUS4L share.
+template <typename Status>
+void FillWideStatus(const FileFacts& facts, ULONG attributes, Status& status)
+{
+    ToDosDateTime(facts.created, status.fdateCreation, status.ftimeCreation);
+    ToDosDateTime(facts.accessed, status.fdateLastAccess, status.ftimeLastAccess);
+    ToDosDateTime(facts.written, status.fdateLastWrite, status.ftimeLastWrite);
+    status.cbFile = ClampToLonglong(facts.size);
+    status.cbFileAlloc = ClampToLonglong(facts.allocated);
+    status.attrFile = attributes;
+    ToWideDateTime(facts.created, status.dtCreation);
+    ToWideDateTime(facts.accessed, status.dtLastAccess);
+    ToWideDateTime(facts.written, status.dtLastWrite);
 }
 
 } // namespace dosfs

@@ -1099,6 +1099,7 @@ bool RecallListed(const char* path, ListedFile& file)
         return false;
     }
     file.status = listed->status;
+    file.facts = listed->facts;
     return true;
 }
 
@@ -1111,6 +1112,7 @@ bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRE
         return false;
     }
     file.status = listed->status;
+    file.facts = listed->facts;
     rc = NO_ERROR;
     if (!listed->eaList)
     {

@@ -12,6 +12,7 @@
 // answers from what the listing read, on the same terms and for a second.
 #pragma once
 
+#include "dos/FileFacts.h"
 #include "platform/dos.h"
 
 #include <chrono>
@@ -23,6 +24,7 @@ namespace dosfs
 struct ListedFile
 {
     FILESTATUS3 status{};
+    FileFacts facts; // what the status was made of, for the wide levels
 };
 
 // True when path names such an entry; false sends the caller the ordinary way.

@@ -87,6 +87,50 @@ APIRET QueryEaSize(PCSZ path, PVOID buffer, ULONG size)
     return NO_ERROR;
 }
 
+// The wide levels: FIL_STANDARDL, and FIL_QUERYEASIZEL with the EA list size.
+template <typename Status>
+APIRET QueryWide(PCSZ path, PVOID buffer, ULONG size, bool withEaSize)
+{
+    if (size < sizeof(Status))
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    Status status{};
+    ULONG cbList = 0;
+    dosfs::ListedFile listed;
+    APIRET rc = NO_ERROR;
+    const bool recalled = withEaSize ? dosfs::RecallListedEaSize(path, listed, cbList, rc)
+                                     : dosfs::RecallListed(path, listed);
+    if (recalled)
+    {
+        if (rc != NO_ERROR)
+        {
+            return rc;
+        }
+        dosfs::FillWideStatus(listed.facts, listed.status.attrFile, status);
+    }
+    else
+    {
+        ResolvedFile file;
+        rc = dosfs::ResolveFile(path, file);
+        if (rc == NO_ERROR && withEaSize)
+        {
+            rc = dosfs::EaListSize(file.native.At(), file.facts, cbList);
+        }
+        if (rc != NO_ERROR)
+        {
+            return rc;
+        }
+        dosfs::FillWideStatus(file.facts, AttributesOf(file), status);
+    }
+    if constexpr (requires { status.cbList; })
+    {
+        status.cbList = cbList;
+    }
+    std::memcpy(buffer, &status, sizeof status);
+    return NO_ERROR;
+}
+
 APIRET QueryEasFromList(PCSZ path, PVOID buffer, ULONG size)
 {
     if (size < sizeof(EAOP2))
@@ -146,6 +190,10 @@ APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
         return QueryEasFromList(path, buffer, size);
     case FIL_QUERYFULLNAME:
         return QueryFullName(path, buffer, size);
+    case FIL_STANDARDL:
+        return QueryWide<FILESTATUS3L>(path, buffer, size, false);
+    case FIL_QUERYEASIZEL:
+        return QueryWide<FILESTATUS4L>(path, buffer, size, true);
     default:
         return ERROR_INVALID_LEVEL;
     }

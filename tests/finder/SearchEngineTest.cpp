@@ -216,8 +216,25 @@ TEST_F(SearchEngineTest, EachCriterionLetsThroughTheFilesItDescribes)
     {
         File("size/s" + std::to_string(size), std::size_t(size), noon);
     }
-    File("year0/old", 1, LocalMoment(1980, 6, 1, 12, 0, 0));
-    File("year0/new", 1, noon);
+    File("years/epoch", 1, 0);
+    File("years/y1979", 1, LocalMoment(1979, 12, 31, 12, 0, 0));
+    File("years/y1980", 1, LocalMoment(1980, 6, 1, 12, 0, 0));
+    File("years/y2107", 1, LocalMoment(2107, 12, 31, 12, 0, 0));
+    File("years/y2200", 1, LocalMoment(2200, 3, 1, 12, 0, 0));
+    const std::tm epoch = [&]()
+    {
+        const std::time_t zero = 0;
+        std::tm fields{};
+        localtime_r(&zero, &fields);
+        return fields;
+    }();
+    // Sparse: the sizes cost no disk.
+    for (const LONGLONG length :
+         {LONGLONG(4096), LONGLONG(0x7FFFFFFF), LONGLONG(3) << 30, (LONGLONG(5) << 30) + 1})
+    {
+        const std::string path = File("big/b" + std::to_string(length), 0, noon);
+        EXPECT_EQ(truncate(path.c_str(), length), 0) << length;
+    }
     struct Attributes
     {
         const char* name;
@@ -264,13 +281,13 @@ TEST_F(SearchEngineTest, EachCriterionLetsThroughTheFilesItDescribes)
             c.timeMinute = 15;
         };
     };
-    const auto size = [](char op)
+    const auto size = [](char op, LONG value = 4096)
     {
         return [=](SearchCriteria& c)
         {
             c.sizeEnabled = 1;
             c.sizeOp = op;
-            c.sizeValue = 4096;
+            c.sizeValue = value;
         };
     };
     const auto attributes = [](SHORT r, SHORT s, SHORT h, SHORT a, SHORT ea)
@@ -310,8 +327,23 @@ TEST_F(SearchEngineTest, EachCriterionLetsThroughTheFilesItDescribes)
         {"hidden only", "attr", attributes(2, 2, 1, 2, 2), {".rohidden"}},
         {"with EAs", "ea", attributes(2, 2, 2, 2, 1), {"some"}},
         {"without EAs", "ea", attributes(2, 2, 2, 2, 0), {"none"}},
-        {"year 0 before the first day of year 1", "year0", date('<', 1, 1, 1), {"old"}},
-        {"nothing after year 0 but the new", "year0", date('>', 1, 1, 1), {"new"}},
+        {"before 1980: 1979 and the epoch", "years", date('<', 1980, 1, 1), {"epoch", "y1979"}},
+        {"the epoch's own day",
+         "years",
+         date('=', epoch.tm_year + 1900, epoch.tm_mon + 1, epoch.tm_mday),
+         {"epoch"}},
+        {"1980 is no earlier than 1979",
+         "years",
+         date('>', 1979, 12, 31),
+         {"y1980", "y2107", "y2200"}},
+        {"past 2107", "years", date('>', 2107, 12, 31), {"y2200"}},
+        {"2200 itself", "years", date('=', 2200, 3, 1), {"y2200"}},
+        {"= 2147483647: that size only", "big", size('=', 0x7FFFFFFF), {"b2147483647"}},
+        {"> 2147483647: at least",
+         "big",
+         size('>', 0x7FFFFFFF),
+         {"b2147483647", "b3221225472", "b5368709121"}},
+        {"< 2147483647: at most", "big", size('<', 0x7FFFFFFF), {"b2147483647", "b4096"}},
     };
     for (const Case& c : cases)
     {
@@ -374,7 +406,7 @@ TEST_F(SearchEngineTest, ARowHoldsTheFileInSevenCells)
     EXPECT_EQ(Cell(row, 3), "R__A");
     EXPECT_GT(status.cbList / 2, 2u);
     EXPECT_EQ(Cell(row, 4), std::to_string(status.cbList / 2));
-    EXPECT_EQ(CnrGetFieldULong(cnr_, row, resultColumns[5]), 1234u);
+    EXPECT_EQ(CnrGetFieldULongLong(cnr_, row, resultColumns[5]), 1234u);
     EXPECT_EQ(Cell(row, 6), "T:\\DATA\\Report.Txt");
     EXPECT_EQ(CnrGetRecordAttributes(cnr_, row) & CRA_SELECTED, 0u);
     for (int page = 0; page < kNotebookPageCount; ++page)

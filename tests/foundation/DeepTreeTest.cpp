@@ -24,7 +24,7 @@ struct FoundFile
 {
     int depth;
     std::string name;
-    LONG size;
+    LONGLONG size;
     FileAttributes attributes;
 
     bool operator==(const FoundFile&) const = default;
@@ -116,7 +116,7 @@ TEST_F(DeepTreeFiles, TheDeepestFileIsReadAndChanged)
     EXPECT_GT(year, 2000);
     EXPECT_EQ(FileWriteTime(file, hour, minute, second), FileOk);
     EXPECT_GE(hour, 0);
-    LONG size = 0;
+    LONGLONG size = 0;
     EXPECT_EQ(FileSize(file, size), FileOk);
     EXPECT_EQ(size, kLevels);
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <vector>
 
 namespace
 {
@@ -37,19 +38,38 @@ TEST_F(FileInfo, DateAndTimeOfTheLastWrite)
     ASSERT_EQ(FileWriteTime("T:\\f", hour, minute, second), FileOk);
     EXPECT_EQ(hour, 10);
     EXPECT_EQ(minute, 15);
-    EXPECT_EQ(second, 30) << "seconds are even";
+    EXPECT_EQ(second, 31) << "to the second";
 }
 
-TEST_F(FileInfo, NineteenEightyAndEarlierAreYearZero)
+// The DOS fields hold 1980 to 2107 only; the calls give every year as it is.
+TEST_F(FileInfo, EveryYearIsItself)
 {
     const std::string file = Make("old");
-    for (const int setYear : {1980, 1975})
+    for (const int setYear : {1980, 1975, 1970, 2107, 2108, 2200})
     {
         SetWriteTime(file, setYear, 3, 4, 5, 6, 7);
-        SHORT year = -1, month = -1, day = -1;
+        SHORT year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
         ASSERT_EQ(FileWriteDate("T:\\old", year, month, day), FileOk);
-        EXPECT_EQ(year, 0) << setYear;
+        ASSERT_EQ(FileWriteTime("T:\\old", hour, minute, second), FileOk);
+        EXPECT_EQ(std::vector<int>({year, month, day, hour, minute, second}),
+                  std::vector<int>({setYear, 3, 4, 5, 6, 7}))
+            << setYear;
     }
+}
+
+TEST_F(FileInfo, AFileStampedZeroIsDatedAtTheEpoch)
+{
+    const std::string file = Make("epoch");
+    filetest::SetWriteTime(file, 0);
+    const time_t zero = 0;
+    std::tm local{};
+    ASSERT_NE(localtime_r(&zero, &local), nullptr);
+    SHORT year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
+    ASSERT_EQ(FileWriteDate("T:\\epoch", year, month, day), FileOk);
+    ASSERT_EQ(FileWriteTime("T:\\epoch", hour, minute, second), FileOk);
+    EXPECT_EQ(std::vector<int>({year, month, day, hour, minute, second}),
+              std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec}));
 }
 
 TEST_F(FileInfo, AMissingFileHasNoDate)
@@ -63,7 +83,7 @@ TEST_F(FileInfo, SizesAsStatGivesThem)
 {
     std::ofstream(Native("five")) << "12345";
     Make("dir/");
-    LONG size = -1;
+    LONGLONG size = -1;
     ASSERT_EQ(FileSize("T:\\five", size), FileOk);
     EXPECT_EQ(size, 5);
     struct stat info
@@ -76,13 +96,16 @@ TEST_F(FileInfo, SizesAsStatGivesThem)
     EXPECT_EQ(FileSize("T:\\nowhere\\missing", size), FileNotFound);
 }
 
-TEST_F(FileInfo, SizesBeyondTwoGigabytesDoNotTurnNegative)
+TEST_F(FileInfo, SizesBeyondTwoAndFourGigabytesAreExact)
 {
     const std::string file = Make("big");
-    ASSERT_EQ(truncate(file.c_str(), 3LL << 30), 0);
-    LONG size = -1;
-    ASSERT_EQ(FileSize("T:\\big", size), FileOk);
-    EXPECT_EQ(size, 0x7FFFFFFF);
+    for (const LONGLONG length : {(3LL << 30) + 1, (5LL << 30) + 7})
+    {
+        ASSERT_EQ(truncate(file.c_str(), length), 0);
+        LONGLONG size = -1;
+        ASSERT_EQ(FileSize("T:\\big", size), FileOk);
+        EXPECT_EQ(size, length);
+    }
 }
 
 TEST_F(FileInfo, AttributesComeAndGo)

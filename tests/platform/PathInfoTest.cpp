@@ -100,6 +100,84 @@ TEST_F(PathInfo, SizesAreClampedToThirtyTwoBits)
     EXPECT_EQ(Status("T:\\small").cbFile, 1u);
 }
 
+DateTime WrittenInFull(const FDATETIMEL& moment)
+{
+    return {moment.year, moment.month, moment.day, moment.hours, moment.minutes, moment.seconds};
+}
+
+bool SameDosFields(const FILESTATUS3& narrow, const FILESTATUS4L& wide)
+{
+    return Written(narrow) ==
+               Written(FILESTATUS3{wide.fdateCreation, wide.ftimeCreation, wide.fdateLastAccess,
+                                   wide.ftimeLastAccess, wide.fdateLastWrite, wide.ftimeLastWrite,
+                                   0, 0, wide.attrFile}) &&
+           narrow.attrFile == wide.attrFile;
+}
+
+// Both wide levels, asked by path, and again just after a listing of the
+// folder, which answers from what the listing read.
+TEST_F(PathInfo, TheWideLevelsGiveTheWholeYearAndTheWholeSize)
+{
+    const DateTime moments[] = {
+        {1970, 1, 1, 0, 0, 0},      {1975, 7, 4, 12, 0, 1}, {2021, 6, 15, 10, 15, 31},
+        {2107, 12, 31, 23, 59, 59}, {2108, 1, 1, 0, 0, 0},  {2200, 3, 1, 8, 9, 10},
+    };
+    const std::string file = Make("wide");
+    const LONGLONG length = (5LL << 30) + 3;
+    ASSERT_EQ(truncate(file.c_str(), length), 0);
+    for (const DateTime& m : moments)
+    {
+        SetWriteTime(file, LocalTime(m.year, m.month, m.day, m.hour, m.minute, m.second));
+        for (const bool listedFirst : {false, true})
+        {
+            SCOPED_TRACE(listedFirst ? "after a listing" : "by path");
+            HDIR dir = HDIR_CREATE;
+            FILEFINDBUF3 found{};
+            ULONG count = 1;
+            if (listedFirst)
+            {
+                ASSERT_EQ(DosFindFirst("T:\\*", &dir, FILE_NORMAL, &found, sizeof found, &count,
+                                       FIL_STANDARD),
+                          NO_ERROR);
+            }
+            FILESTATUS3L standard{};
+            FILESTATUS4L withEas{};
+            ASSERT_EQ(DosQueryPathInfo("T:\\wide", FIL_STANDARDL, &standard, sizeof standard),
+                      NO_ERROR);
+            ASSERT_EQ(DosQueryPathInfo("T:\\wide", FIL_QUERYEASIZEL, &withEas, sizeof withEas),
+                      NO_ERROR);
+            const FILESTATUS3 narrow = Status("T:\\wide");
+            if (listedFirst)
+            {
+                EXPECT_EQ(DosFindClose(dir), NO_ERROR);
+            }
+            EXPECT_EQ(WrittenInFull(standard.dtLastWrite), m);
+            EXPECT_EQ(WrittenInFull(withEas.dtLastWrite), m);
+            EXPECT_EQ(standard.cbFile, length);
+            EXPECT_EQ(withEas.cbFile, length);
+            EXPECT_EQ(withEas.cbList, 4u) << "no extended attributes";
+            EXPECT_TRUE(SameDosFields(narrow, withEas)) << "the DOS fields stay as they were";
+            EXPECT_EQ(narrow.cbFile, 0xFFFFFFFFu);
+        }
+    }
+}
+
+TEST_F(PathInfo, TheWideLevelsAreForQueriesOnly)
+{
+    Make("f");
+    FILESTATUS3L standard{};
+    FILESTATUS4L withEas{};
+    EXPECT_EQ(DosQueryPathInfo("T:\\f", FIL_STANDARDL, &standard, sizeof standard - 1),
+              ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosQueryPathInfo("T:\\f", FIL_QUERYEASIZEL, &withEas, sizeof withEas - 1),
+              ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosQueryPathInfo("T:\\missing", FIL_STANDARDL, &standard, sizeof standard),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(DosQueryPathInfo("T:\\f", FIL_STANDARDL, &standard, sizeof standard), NO_ERROR);
+    EXPECT_EQ(DosSetPathInfo("T:\\f", FIL_STANDARDL, &standard, sizeof standard, 0),
+              ERROR_INVALID_LEVEL);
+}
+
 TEST_F(PathInfo, ACreationDateIsAlwaysThere)
 {
     Make("new");

@@ -17,6 +17,7 @@
 // pointer fits (CNR_SLOTSIZE):
 //   CFA_STRING        PSZ (null: empty cell)
 //   CFA_ULONG         ULONG in the first 4 bytes
+//   CFA_ULONGLONG     ULONGLONG in all 8 bytes
 //   CFA_DATE          CDATE in the first 4 bytes
 //   CFA_TIME          CTIME in the first 4 bytes
 //   CFA_BITMAPORICON  HBITMAP (CA_DRAWBITMAP) or HPOINTER in the first 4 bytes

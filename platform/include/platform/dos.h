@@ -79,6 +79,8 @@ inline constexpr ULONG FIL_STANDARD = 1;         // FILESTATUS3
 inline constexpr ULONG FIL_QUERYEASIZE = 2;      // FILESTATUS4 to query; EAOP2 to set EAs
 inline constexpr ULONG FIL_QUERYEASFROMLIST = 3; // EAOP2 with a GEA2LIST
 inline constexpr ULONG FIL_QUERYFULLNAME = 5;    // the full DOS path, zero-terminated
+inline constexpr ULONG FIL_STANDARDL = 11;       // FILESTATUS3L, to query only
+inline constexpr ULONG FIL_QUERYEASIZEL = 12;    // FILESTATUS4L, to query only
 
 inline constexpr ULONG DSPI_WRTTHRU = 0x0010;
 
@@ -112,6 +114,57 @@ struct FILESTATUS4
     ULONG cbList;
 };
 static_assert(sizeof(FILESTATUS4) == 28);
+
+// A moment in local time with the whole year, for the times FDATE and FTIME
+// cannot hold: 1970 is 1970 and 2200 is 2200. month is 0 for a moment that
+// has no calendar date here (beyond the years a LONG holds).
+struct FDATETIMEL
+{
+    LONG year;
+    UCHAR month;   // 1..12
+    UCHAR day;     // 1..31
+    UCHAR hours;   // 0..23
+    UCHAR minutes; // 0..59
+    UCHAR seconds; // 0..59, 60 in a leap second
+    UCHAR reserved[3];
+};
+
+// FILESTATUS3 with the sizes in 64 bits and the three times in their wide
+// form beside the DOS fields, which keep their clamped values.
+struct FILESTATUS3L
+{
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG attrFile;
+    FDATETIMEL dtCreation;
+    FDATETIMEL dtLastAccess;
+    FDATETIMEL dtLastWrite;
+};
+
+// FILESTATUS3L and the size of the file's extended attributes as a full EA
+// list, as in FILESTATUS4.
+struct FILESTATUS4L
+{
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG attrFile;
+    FDATETIMEL dtCreation;
+    FDATETIMEL dtLastAccess;
+    FDATETIMEL dtLastWrite;
+    ULONG cbList;
+};
 
 // ---- directory search ------------------------------------------------------
 

@@ -245,7 +245,7 @@ inline constexpr ULONG CFA_OWNER = 0x00000004;
 inline constexpr ULONG CFA_DATE = 0x00000008;
 inline constexpr ULONG CFA_TIME = 0x00000010;
 inline constexpr ULONG CFA_ULONG = 0x00000020;
-inline constexpr ULONG CFA_TYPEMASK = 0x0000003F;
+inline constexpr ULONG CFA_TYPEMASK = 0x0004003F;
 inline constexpr ULONG CFA_LEFT = 0x00000040;
 inline constexpr ULONG CFA_RIGHT = 0x00000080;
 inline constexpr ULONG CFA_CENTER = 0x00000100;
@@ -258,6 +258,8 @@ inline constexpr ULONG CFA_HORZSEPARATOR = 0x00004000;
 inline constexpr ULONG CFA_OWNERDRAW = 0x00008000;
 inline constexpr ULONG CFA_FIREADONLY = 0x00010000;
 inline constexpr ULONG CFA_FITITLEREADONLY = 0x00020000;
+// A number beyond 32 bits: an unsigned 64-bit value in the whole slot.
+inline constexpr ULONG CFA_ULONGLONG = 0x00040000;
 
 // Presentation parameters. Colours are RGB values (0x00RRGGBB), colour
 // indexes are system colour indexes, the font is "size.face".

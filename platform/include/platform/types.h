@@ -13,6 +13,8 @@ using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
+using LONGLONG = std::int64_t;
+using ULONGLONG = std::uint64_t;
 using BOOL = ULONG;
 using APIRET = ULONG;
 

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
 #include <locale.h>
 
 namespace pm::container
@@ -58,6 +59,34 @@ std::string FormatTime(const char* format, const std::tm& when)
     return std::string(buffer, length);
 }
 
+// The user's date format with the whole year: a two-digit year tells 1970
+// from 2070, or 2200 from 2000, no more.
+std::string WithWholeYear(std::string_view format)
+{
+    std::string whole;
+    for (std::size_t i = 0; i < format.size(); ++i)
+    {
+        whole += format[i];
+        if (format[i] == '%' && i + 1 < format.size())
+        {
+            ++i;
+            whole += format[i] == 'y' ? 'Y' : format[i];
+        }
+    }
+    return whole;
+}
+
+const char* DateFormat()
+{
+    static const std::string format = []
+    {
+        const locale_t locale = TimeLocale();
+        const char* given = locale != locale_t(0) ? nl_langinfo_l(D_FMT, locale) : nullptr;
+        return WithWholeYear(given != nullptr && given[0] != '\0' ? given : "%Y-%m-%d");
+    }();
+    return format.c_str();
+}
+
 std::string DateText(CDATE date)
 {
     if (date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31)
@@ -67,7 +96,7 @@ std::string DateText(CDATE date)
         when.tm_mon = date.month - 1;
         when.tm_year = int(date.year) - 1900;
         when.tm_isdst = -1;
-        std::string text = FormatTime("%x", when);
+        std::string text = FormatTime(DateFormat(), when);
         if (!text.empty())
         {
             return text;
@@ -221,6 +250,9 @@ bool CellText(const State& state, const Record* record, const FIELDINFO* field, 
     case CFA_ULONG:
         text = std::to_string(ReadSlot<ULONG>(record, field->offStruct));
         return true;
+    case CFA_ULONGLONG:
+        text = std::to_string(ReadSlot<ULONGLONG>(record, field->offStruct));
+        return true;
     case CFA_DATE:
         text = DateText(ReadSlot<CDATE>(record, field->offStruct));
         return true;
@@ -296,7 +328,7 @@ std::string_view StringCell(const Record* record, const FIELDINFO* field)
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-LONG DigitCount(ULONG value)
+LONG DigitCount(ULONGLONG value)
 {
     LONG digits = 1;
     for (; value >= 10; value /= 10)
@@ -306,7 +338,7 @@ LONG DigitCount(ULONG value)
     return digits;
 }
 
-LONG NumberWidth(State& state, ULONG value)
+LONG NumberWidth(State& state, ULONGLONG value)
 {
     EnsureFont(state);
     if (!state.font)
@@ -336,6 +368,10 @@ LONG CellWidth(State& state, const Record* record, ULONG size, const FIELDINFO* 
     if (type == CFA_ULONG)
     {
         return NumberWidth(state, ReadSlot<ULONG>(record, field->offStruct));
+    }
+    if (type == CFA_ULONGLONG)
+    {
+        return NumberWidth(state, ReadSlot<ULONGLONG>(record, field->offStruct));
     }
     if (type != CFA_DATE && type != CFA_TIME)
     {
