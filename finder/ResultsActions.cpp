@@ -13,8 +13,10 @@
 #include "platform/dos.h"
 #include "platform/drg.h"
 #include "platform/wps.h"
+#include "shell/Application.h"
 #include "shell/Status.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +36,9 @@ constexpr ULONG kMsgEditorFailed = 8;
 constexpr ULONG kMsgEdit = 11;
 constexpr ULONG kMsgFileProblem = 13;
 constexpr ULONG kMsgDelete = 14;
+constexpr ULONG kMsgDeleteForGood = 30;
+constexpr ULONG kMsgMoreFiles = 31;
+constexpr std::size_t kRefusedNamed = 5;
 constexpr ULONG kQuestion = MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE;
 constexpr ULONG kError = MB_OK | MB_ERROR | MB_MOVEABLE;
 
@@ -106,6 +111,32 @@ SHORT ShowNumberedMessage(ULONG number, ULONG style)
     return ShowMessage(mainWindow, reference);
 }
 
+// The message's text from the default message file with "%1", "%2", ...
+// replaced by the texts given.
+String MessageWith(ULONG number, const std::vector<String>& inserts)
+{
+    std::vector<PCHAR> table;
+    std::size_t room = 1024;
+    for (const String& insert : inserts)
+    {
+        table.push_back(const_cast<PCHAR>(insert.Text() != nullptr ? insert.Text() : ""));
+        room += std::size_t(insert.Length());
+    }
+    std::vector<char> text(room + 1);
+    ULONG length = 0;
+    if (DosGetMessage(table.data(), ULONG(table.size()), text.data(), ULONG(room), number,
+                      GetApplication()->CurrentMessageFile, &length) != NO_ERROR)
+    {
+        return String();
+    }
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+    {
+        --length;
+    }
+    text[length] = '\0';
+    return String(text.data());
+}
+
 bool Confirmed(ULONG number, ULONG style)
 {
     return ShowNumberedMessage(number, style) == MBID_YES;
@@ -161,6 +192,63 @@ bool IsSelected(const WindowDesc& cnr, PRECORDCORE record)
     return false;
 }
 
+// The row's file as it was found, or the "File not found : " box for it.
+bool RowFileExists(const WindowDesc& owner, const WindowDesc& cnr, PRECORDCORE row)
+{
+    if (PathExists(RowNativePath(cnr, row)))
+    {
+        return true;
+    }
+    ShowFileProblem(owner, kTextFileNotFound, FullPathOf(cnr, row));
+    return false;
+}
+
+// What the editor is given for the row: its Full Path while that names the
+// very file the row lists, else the native path it was found under.
+String EditedPath(const WindowDesc& cnr, PRECORDCORE row)
+{
+    const String fullPath = FullPathOf(cnr, row);
+    const String native = RowNativePath(cnr, row);
+    return FileNativePath(fullPath) == native ? fullPath : native;
+}
+
+void DeleteForGood(const WindowDesc& cnr, PRECORDCORE row)
+{
+    if (FileDelete(RowNativePath(cnr, row)) != FileOk)
+    {
+        ShowFileProblem(mainWindow, kTextDeleteFailed, FullPathOf(cnr, row));
+        return;
+    }
+    RemoveRow(cnr, row);
+}
+
+// The refused files' count and the first few of their paths, one a line.
+bool ConfirmedForGood(const WindowDesc& cnr, const std::vector<PRECORDCORE>& refused)
+{
+    String names;
+    const std::size_t named = std::min(refused.size(), kRefusedNamed);
+    for (std::size_t at = 0; at < named; ++at)
+    {
+        names = names + (at > 0 ? "\n" : "") + FullPathOf(cnr, refused[at]);
+    }
+    if (refused.size() > named)
+    {
+        names = names + "\n" +
+                MessageWith(kMsgMoreFiles, {String::FromInt(LONG(refused.size() - named))});
+    }
+    SetHelpLibrary(nullptr, 0);
+    SetMessageFile(nullptr);
+    MessageRef reference;
+    MakeMessageRef(reference, kMsgDeleteForGood, kQuestion | MB_DEFBUTTON2);
+    String caption;
+    const String text =
+        MessageWith(kMsgDeleteForGood, {String::FromInt(LONG(refused.size())), names});
+    return ShowMessageBox(mainWindow, reference, caption, text) == MBID_YES;
+}
+
+// The trash takes each file it can; the files it refuses are deleted for
+// good only when the user says so for all of them in one question. A file
+// that cannot leave its folder at all goes the ordinary way, which reports it.
 void DeleteSelected(const WindowDesc& cnr)
 {
     if (GetPointerProperty(cnr, PROP_CNRFIRSTSELECTED) == nullptr)
@@ -173,29 +261,36 @@ void DeleteSelected(const WindowDesc& cnr)
         ArrowPointer();
         return;
     }
+    std::vector<PRECORDCORE> refused;
     PRECORDCORE row = FirstSelected(cnr);
     while (row != nullptr)
     {
         const PRECORDCORE next = CnrNextSelected(cnr, row);
-        const String path = FullPathOf(cnr, row);
-        const HOBJECT object = WinQueryObject(path.Text());
-        bool deleted = object != 0 && WinDestroyObject(object) != FALSE;
-        if (!deleted)
+        if (RowFileExists(mainWindow, cnr, row))
         {
-            if (FileDelete(path) != FileOk)
+            const HOBJECT object = WinQueryObject(RowNativePath(cnr, row).Text());
+            if (object != 0 && WinDestroyObject(object) != FALSE)
             {
-                ShowFileProblem(mainWindow, kTextDeleteFailed, path);
+                RemoveRow(cnr, row);
+            }
+            else if (object != 0 &&
+                     WinGetLastError(GetApplication()->AnchorBlock) == PMERR_OBJECT_FIXED)
+            {
+                DeleteForGood(cnr, row);
             }
             else
             {
-                deleted = true;
+                refused.push_back(row);
             }
         }
-        if (deleted)
-        {
-            RemoveRow(cnr, row);
-        }
         row = next;
+    }
+    if (!refused.empty() && ConfirmedForGood(cnr, refused))
+    {
+        for (PRECORDCORE kept : refused)
+        {
+            DeleteForGood(cnr, kept);
+        }
     }
     ArrowPointer();
 }
@@ -302,9 +397,13 @@ void EditSelected()
     std::vector<String> paths;
     for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
     {
-        paths.push_back(FullPathOf(cnr, row));
+        if (RowFileExists(mainWindow, cnr, row))
+        {
+            paths.push_back(EditedPath(cnr, row));
+        }
     }
-    for (const String& arguments : EditorArgumentTexts(paths))
+    for (const String& arguments :
+         paths.empty() ? std::vector<String>() : EditorArgumentTexts(paths))
     {
         if (ExecProgram(Settings.Editor, arguments, EXEC_BACKGROUND) == -1)
         {
@@ -330,7 +429,11 @@ void RunSelected()
     }
     for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
     {
-        const HOBJECT object = WinQueryObject(FullPathOf(cnr, row).Text());
+        if (!RowFileExists(mainWindow, cnr, row))
+        {
+            continue;
+        }
+        const HOBJECT object = WinQueryObject(RowNativePath(cnr, row).Text());
         if (object != 0)
         {
             WinSetObjectData(object, "OPEN=DEFAULT");
@@ -420,10 +523,9 @@ void StartDrag(PCNRDRAGINIT init)
     {
         for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
         {
-            const String path = FullPathOf(cnr, row);
-            if (PathExists(path))
+            if (RowFileExists(resultsPage, cnr, row))
             {
-                if (!AppendName(used, path))
+                if (!AppendName(used, RowNativePath(cnr, row)))
                 {
                     return;
                 }
@@ -431,15 +533,14 @@ void StartDrag(PCNRDRAGINIT init)
             }
             else
             {
-                ShowFileProblem(resultsPage, kTextFileNotFound, path);
                 WinPostMsg(resultsPage.hwnd, WM_CHAR, MPFROMSHORT(KC_VIRTUALKEY),
                            MPFROM2SHORT(0, VK_ESC));
             }
         }
     }
-    else
+    else if (RowFileExists(resultsPage, cnr, dragRecord))
     {
-        if (!AppendName(used, FullPathOf(cnr, dragRecord)))
+        if (!AppendName(used, RowNativePath(cnr, dragRecord)))
         {
             return;
         }

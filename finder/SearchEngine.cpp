@@ -309,6 +309,7 @@ bool AddResult(const String& directory, const String& name, const FileFacts& fac
                       facts.eaSize < 0 ? String("N/A") : String::FromInt(facts.eaSize));
     CnrSetFieldULongLong(cnr, record, resultColumns[SizeColumn], ULONGLONG(facts.size));
     CnrSetFieldString(cnr, record, resultColumns[FullPathColumn], directory + name);
+    SetRowNativePath(cnr, record, FileNativePath(directory + name));
 
     return !resultBatch.Due() || resultBatch.Insert();
 }
@@ -441,6 +442,27 @@ SHORT SearchPhases(const String& directory, const String& pattern)
 }
 
 } // namespace
+
+// The row keeps it as its icon text, which the details view never shows.
+String RowNativePath(const WindowDesc& cnr, PRECORDCORE row)
+{
+    const String native = CnrGetIconText(cnr, row);
+    if (native.Length() > 0)
+    {
+        return native;
+    }
+    PFIELDINFO column = CnrFirstColumn(cnr);
+    for (int at = 0; at < FullPathColumn && column != nullptr; ++at)
+    {
+        column = CnrNextColumn(cnr, column);
+    }
+    return CnrGetFieldString(cnr, row, column);
+}
+
+void SetRowNativePath(const WindowDesc& cnr, PRECORDCORE row, const String& nativePath)
+{
+    CnrSetIconText(cnr, row, nativePath);
+}
 
 void ShowSearchProgress(const String& directory)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/String.h"
+#include "framework/WindowDesc.h"
 #include "platform/container.h"
 #include "platform/types.h"
 
@@ -18,6 +19,12 @@ extern std::atomic<SHORT> cancelRequested; // set by Stop; the engine polls it
 // Attributes, EA Size, Size, Full Path.
 inline constexpr int kResultColumnCount = 7;
 extern PFIELDINFO resultColumns[kResultColumnCount];
+
+// The native path a row was found under ("/home/me/a.txt"), which every
+// action on the row's file takes, so that it reaches that file and no
+// namesake; the Full Path text for a row that keeps none.
+String RowNativePath(const WindowDesc& cnr, PRECORDCORE row);
+void SetRowNativePath(const WindowDesc& cnr, PRECORDCORE row, const String& nativePath);
 
 // Searches directory (drive and path with a trailing backslash) for pattern:
 // 0 when the tree was searched completely, 1 when cancelled, -1 on an error.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -171,17 +172,33 @@ FileStatus FileSetAttributes(const String& path, FileAttributes attributes)
     return FileStatusOfReturnCode(rc);
 }
 
-// A directory keeps its flags: it is not deleted here anyway.
+// A directory keeps its flags: it is not deleted here anyway. A file that
+// is not deleted gets back the flags it had.
 FileStatus FileDelete(const String& path)
 {
     FileAttributes attributes = 0;
     constexpr FileAttributes kInTheWay = AttrHidden | AttrReadOnly;
-    if (FileGetAttributes(path, attributes) == FileOk && (attributes & kInTheWay) != 0 &&
-        (attributes & AttrDirectory) == 0)
+    const bool cleared = FileGetAttributes(path, attributes) == FileOk &&
+                         (attributes & kInTheWay) != 0 && (attributes & AttrDirectory) == 0 &&
+                         FileSetAttributes(path, attributes & ~kInTheWay) == FileOk;
+    const FileStatus status = FileStatusOfReturnCode(DosDelete(TextOf(path)));
+    if (status != FileOk && cleared)
     {
-        FileSetAttributes(path, attributes & ~kInTheWay);
+        FileSetAttributes(path, attributes);
     }
-    return FileStatusOfReturnCode(DosDelete(TextOf(path)));
+    return status;
+}
+
+String FileNativePath(const String& path)
+{
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[CCHMAXPATH]);
+    DosError(FERR_DISABLEHARDERR);
+    if (buffer == nullptr ||
+        DosQueryPathInfo(TextOf(path), FIL_QUERYNATIVENAME, buffer.get(), CCHMAXPATH) != NO_ERROR)
+    {
+        return String();
+    }
+    return String(buffer.get());
 }
 
 FileStatus FileRename(const String& oldPath, const String& newPath)

@@ -35,9 +35,14 @@ void WriteDateOfStatus(const FDATETIMEL& moment, SHORT& year, SHORT& month, SHOR
 void WriteTimeOfStatus(const FDATETIMEL& moment, SHORT& hour, SHORT& minute, SHORT& second);
 // Read-only, hidden, system and archived as given; the directory flag is ignored.
 FileStatus FileSetAttributes(const String& path, FileAttributes attributes);
-// Clears read-only and hidden first.
+// Clears read-only and hidden first, and sets them again when the file
+// could not be deleted.
 FileStatus FileDelete(const String& path);
 FileStatus FileRename(const String& oldPath, const String& newPath);
+// The native path of the file the path names ("/home/me/a.txt"), which the
+// file calls take as it stands; for a name a directory scan has just given,
+// the path of exactly that entry. Empty when it names nothing.
+String FileNativePath(const String& path);
 // Stores the text as a single EAT_ASCII value: the type, the length, the
 // characters without a zero byte.
 FileStatus FileWriteTextEA(const String& path, const String& name, const String& text);

@@ -352,6 +352,7 @@ public:
     const std::string& DosDirectory() const { return dosDirectory_; }
     bool SameDrives() const { return place_.drives == dosfs::DrivesGeneration(); }
     std::string PathOf(std::string_view nativeName) const;
+    const std::string& NativeDirectory() const { return place_.native; }
 
 private:
     void StartClocks();
@@ -1100,6 +1101,18 @@ bool RecallListed(const char* path, ListedFile& file)
     }
     file.status = listed->status;
     file.facts = listed->facts;
+    return true;
+}
+
+bool RecallListedNative(const char* path, std::string& native)
+{
+    std::shared_ptr<Search> search;
+    const Listed* listed = Recall(path, search);
+    if (listed == nullptr)
+    {
+        return false;
+    }
+    native = JoinNative(search->NativeDirectory(), listed->nativeName);
     return true;
 }
 

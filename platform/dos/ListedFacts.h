@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 
 #include <chrono>
+#include <string>
 
 namespace dosfs
 {
@@ -33,6 +34,10 @@ bool RecallListed(const char* path, ListedFile& file);
 // The same with the EA list size (FIL_QUERYEASIZE's cbList); rc is the
 // result of reading it.
 bool RecallListedEaSize(const char* path, ListedFile& file, ULONG& cbList, APIRET& rc);
+
+// The native path of such an entry: the name as the directory holds it,
+// which its DOS spelling may not give back.
+bool RecallListedNative(const char* path, std::string& native);
 
 // Every call that changes a file, its attributes or its EAs, or moves or
 // deletes one, says so when it is done.

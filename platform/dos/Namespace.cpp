@@ -390,11 +390,72 @@ std::string DosNameToNative(std::string_view dosName)
     return native;
 }
 
+namespace
+{
+
+// Whether the directory that holds a native path is there.
+bool HasDirectory(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!FitsPathMax(directory))
+    {
+        return true; // OpenNativeRef has opened it
+    }
+    struct stat info = {};
+    return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A native absolute path names the one file it spells, inside a drive: no
+// name is looked up in another case and no character is mapped, so a file
+// found once is never mistaken for a namesake.
+APIRET SpeltNativeRef(std::string_view path, Resolve mode, NativeRef& native)
+{
+    if (path.find('\0') != std::string_view::npos)
+    {
+        return ERROR_INVALID_NAME;
+    }
+    const std::string normal = NormalNative(path);
+    if (DriveOfNative(normal) == nullptr)
+    {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (normal == "/")
+    {
+        return ReachDirectory(normal, native);
+    }
+    NativeRef ref;
+    const int error = OpenNativeRef(normal, ref);
+    if (error != 0)
+    {
+        return ErrorOfReaching(error);
+    }
+    if (!Exists(ref))
+    {
+        if (!HasDirectory(normal))
+        {
+            return ERROR_PATH_NOT_FOUND;
+        }
+        if (mode == Resolve::Existing)
+        {
+            return ERROR_FILE_NOT_FOUND;
+        }
+    }
+    native = std::move(ref);
+    return NO_ERROR;
+}
+
+} // namespace
+
 APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native)
 {
     if (dosPath.empty())
     {
         return ERROR_FILE_NOT_FOUND; // as the kernel answers for ""
+    }
+    if (dosPath.front() == '/')
+    {
+        return SpeltNativeRef(dosPath, mode, native);
     }
     char letter = 0;
     std::string_view rest = dosPath;

@@ -49,7 +49,9 @@ enum class Resolve
 // ".." are applied to the DOS path, never above its drive's root. Errors:
 // ERROR_INVALID_DRIVE for an unmapped letter, ERROR_PATH_NOT_FOUND for a
 // missing directory, ERROR_FILE_NOT_FOUND for a missing last component,
-// ERROR_INVALID_NAME for a name a DOS path cannot hold.
+// ERROR_INVALID_NAME for a name a DOS path cannot hold. A native absolute
+// path ("/home/me/a.txt") inside a drive names exactly the file it spells:
+// nothing in it is looked up in another case or mapped.
 APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native);
 
 // An absolute DOS path ("X:\..." or "X:/...") as the native path its names

@@ -174,6 +174,25 @@ APIRET QueryFullName(PCSZ path, PVOID buffer, ULONG size)
     return NO_ERROR;
 }
 
+APIRET QueryNativeName(PCSZ path, PVOID buffer, ULONG size)
+{
+    std::string native;
+    if (!dosfs::RecallListedNative(path, native))
+    {
+        const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
+        if (rc != NO_ERROR)
+        {
+            return rc;
+        }
+    }
+    if (native.size() >= size)
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memcpy(buffer, native.c_str(), native.size() + 1);
+    return NO_ERROR;
+}
+
 APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
 {
     if (path == nullptr || buffer == nullptr)
@@ -194,6 +213,8 @@ APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
         return QueryWide<FILESTATUS3L>(path, buffer, size, false);
     case FIL_QUERYEASIZEL:
         return QueryWide<FILESTATUS4L>(path, buffer, size, true);
+    case FIL_QUERYNATIVENAME:
+        return QueryNativeName(path, buffer, size);
     default:
         return ERROR_INVALID_LEVEL;
     }

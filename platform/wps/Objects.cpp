@@ -5,15 +5,21 @@
 #include "dos/Namespace.h"
 #include "platform/dos.h"
 #include "platform/wps.h"
+#include "pm/WindowManager.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace
 {
@@ -88,14 +94,70 @@ bool OpenWithDefaultApplication(const std::string& nativePath)
     return launched != FALSE;
 }
 
-bool MoveToTrash(const std::string& nativePath)
+std::string FolderOf(const std::string& nativePath)
+{
+    const std::size_t slash = nativePath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/")
+                                                    : nativePath.substr(0, slash);
+}
+
+bool IsFixedInPlace(const std::string& nativePath)
+{
+    const int fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    int flags = 0;
+    const bool fixed =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    close(fd);
+    return fixed;
+}
+
+// Whether the file could not be removed from its folder by any means, so
+// that the trash is not what refused it.
+bool CannotLeaveFolder(const std::string& nativePath)
+{
+    const std::string folder = FolderOf(nativePath);
+    struct statvfs disk
+    {
+    };
+    struct stat folderFacts
+    {
+    };
+    struct stat fileFacts
+    {
+    };
+    if (access(folder.c_str(), W_OK | X_OK) != 0 ||
+        (statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0))
+    {
+        return true;
+    }
+    const bool stickyForOthers =
+        stat(folder.c_str(), &folderFacts) == 0 && (folderFacts.st_mode & S_ISVTX) != 0 &&
+        geteuid() != 0 && folderFacts.st_uid != geteuid() &&
+        lstat(nativePath.c_str(), &fileFacts) == 0 && fileFacts.st_uid != geteuid();
+    return stickyForOthers || IsFixedInPlace(nativePath);
+}
+
+// PMERR_OK when the file went to the trash, else why not.
+ERRORID MoveToTrash(const std::string& nativePath)
 {
     GFile* file = g_file_new_for_path(nativePath.c_str());
     GError* error = nullptr;
     const gboolean trashed = g_file_trash(file, nullptr, &error);
     g_clear_error(&error);
     g_object_unref(file);
-    return trashed != FALSE;
+    if (trashed != FALSE)
+    {
+        return PMERR_OK;
+    }
+    if (!Exists(nativePath))
+    {
+        return PMERR_OBJECT_NOT_FOUND;
+    }
+    return CannotLeaveFolder(nativePath) ? PMERR_OBJECT_FIXED : PMERR_TRASH_REFUSED;
 }
 
 void Forget(HOBJECT hobj)
@@ -157,8 +219,15 @@ BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString)
 BOOL WinDestroyObject(HOBJECT hObject)
 {
     std::string nativePath;
-    if (!LivePath(hObject, nativePath) || !MoveToTrash(nativePath))
+    if (!LivePath(hObject, nativePath))
     {
+        pm::SetError(PMERR_OBJECT_NOT_FOUND);
+        return FALSE;
+    }
+    const ERRORID refusal = MoveToTrash(nativePath);
+    if (refusal != PMERR_OK)
+    {
+        pm::SetError(refusal);
         return FALSE;
     }
     Forget(hObject);

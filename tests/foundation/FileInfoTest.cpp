@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -158,6 +159,38 @@ TEST_F(FileInfo, ADirectoryIsNotDeletedAndKeepsItsFlags)
     ASSERT_EQ(FileGetAttributes("T:\\dir", attributes), FileOk);
     EXPECT_EQ(attributes, AttrDirectory | AttrReadOnly);
     EXPECT_EQ(FileDelete("T:\\missing"), 6);
+}
+
+TEST_F(FileInfo, AFileThatIsNotDeletedKeepsItsFlags)
+{
+    if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "root may delete from a folder it cannot write";
+    }
+    const std::string file = Make("shut/ro");
+    chmod(file.c_str(), 0444);
+    chmod(Native("shut").c_str(), 0555);
+    const FileStatus status = FileDelete("T:\\shut\\ro");
+    chmod(Native("shut").c_str(), 0755);
+    EXPECT_NE(status, FileOk);
+    struct stat facts
+    {
+    };
+    ASSERT_EQ(stat(file.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0444u);
+}
+
+// A native path names the file it spells and no namesake in another case.
+TEST_F(FileInfo, ANativePathNamesExactlyItsFile)
+{
+    const std::string file = Make("notes.txt");
+    EXPECT_EQ(std::string(FileNativePath("T:\\NOTES.TXT").Text()), file);
+    const std::string twin = Native("NOTES.TXT");
+    EXPECT_EQ(FileNativePath(twin.c_str()).Length(), 0);
+    EXPECT_EQ(FileDelete(twin.c_str()), FileNotFound);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(FileDelete(file.c_str()), FileOk);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(FileInfo, RenamesWithoutReplacing)

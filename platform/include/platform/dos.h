@@ -7,7 +7,9 @@
 // case-insensitively. A relative path starts at the current directory. Texts
 // are UTF-8; the characters a DOS name cannot hold (\ : * ? " < > |) appear
 // in native names and come back from these calls as U+F000 plus the
-// character, and go the other way when a DOS name holds them.
+// character, and go the other way when a DOS name holds them. A path that
+// begins with '/' is a native path on one of the drives and names exactly the
+// file it spells: what FIL_QUERYNATIVENAME gives for a file found.
 #pragma once
 
 #include "platform/errors.h"
@@ -81,6 +83,9 @@ inline constexpr ULONG FIL_QUERYEASFROMLIST = 3; // EAOP2 with a GEA2LIST
 inline constexpr ULONG FIL_QUERYFULLNAME = 5;    // the full DOS path, zero-terminated
 inline constexpr ULONG FIL_STANDARDL = 11;       // FILESTATUS3L, to query only
 inline constexpr ULONG FIL_QUERYEASIZEL = 12;    // FILESTATUS4L, to query only
+// The native path of the file, zero-terminated; for an entry that a search
+// has just listed, the path of that very entry.
+inline constexpr ULONG FIL_QUERYNATIVENAME = 0x100;
 
 inline constexpr ULONG DSPI_WRTTHRU = 0x0010;
 

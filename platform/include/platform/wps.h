@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/win.h"
 
 using HOBJECT = LHANDLE;
 
@@ -18,7 +19,17 @@ HOBJECT WinQueryObject(PCSZ pszObjectID);
 // is gone, or when no application can be started.
 BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString);
 
-// Moves the object's file or folder to the desktop's trash, and ends the
-// handle when that worked. FALSE when it did not (a stale handle, a file
-// gone, a file system without a trash): the file is then where it was.
+// Moves the object's file or folder to the desktop's trash (on a disk of its
+// own, the trash folder of that disk where one can be made), and ends the
+// handle when that worked. FALSE when it did not: the file is then where it
+// was, and WinGetLastError tells why.
 BOOL WinDestroyObject(HOBJECT hObject);
+
+// The trash does not take the file (a name too long for it, a disk with no
+// trash the user may write), though the file could be deleted for good.
+inline constexpr ERRORID PMERR_TRASH_REFUSED = 0x1701;
+// The file cannot leave its folder at all: the folder may not be changed by
+// this user, the file is fixed in place, or the disk is read-only.
+inline constexpr ERRORID PMERR_OBJECT_FIXED = 0x1702;
+// A stale handle or a file gone.
+inline constexpr ERRORID PMERR_OBJECT_NOT_FOUND = 0x1703;
