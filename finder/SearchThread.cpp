@@ -166,7 +166,7 @@ void FetchResultColumns()
 String DirectoryOfItem(const String& startPath)
 {
     String path = startPath;
-    if (path.Right(1) != String("\\"))
+    if (path.Right(1) != String("\\") && path.Right(1) != String("/"))
     {
         path = path + "\\";
     }

@@ -130,6 +130,31 @@ APIRET QueryFullName(PCSZ path, PVOID buffer, ULONG size)
     return NO_ERROR;
 }
 
+APIRET QueryDriveNames(PCSZ path, PVOID buffer, ULONG size)
+{
+    std::string native;
+    const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
+    if (rc != NO_ERROR)
+    {
+        return rc;
+    }
+    std::string names;
+    for (const std::string& name : dosfs::DosNamesOnEveryDrive(native))
+    {
+        names.append(name).push_back('\0');
+    }
+    if (names.empty())
+    {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (names.size() + 1 > size)
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memcpy(buffer, names.c_str(), names.size() + 1);
+    return NO_ERROR;
+}
+
 APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
 {
     if (path == nullptr || buffer == nullptr)
@@ -146,6 +171,8 @@ APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
         return QueryEasFromList(path, buffer, size);
     case FIL_QUERYFULLNAME:
         return QueryFullName(path, buffer, size);
+    case FIL_QUERYDRIVENAMES:
+        return QueryDriveNames(path, buffer, size);
     default:
         return ERROR_INVALID_LEVEL;
     }

@@ -79,6 +79,11 @@ inline constexpr ULONG FIL_STANDARD = 1;         // FILESTATUS3
 inline constexpr ULONG FIL_QUERYEASIZE = 2;      // FILESTATUS4 to query; EAOP2 to set EAs
 inline constexpr ULONG FIL_QUERYEASFROMLIST = 3; // EAOP2 with a GEA2LIST
 inline constexpr ULONG FIL_QUERYFULLNAME = 5;    // the full DOS path, zero-terminated
+// The full DOS path of an existing path on every drive whose walk reaches it
+// (the drive's folder holds it on the same file system, through no hidden
+// folder), outermost first: each zero-terminated, an empty one after the
+// last. Drives whose folders nest give one place more than one name.
+inline constexpr ULONG FIL_QUERYDRIVENAMES = 0x80;
 
 inline constexpr ULONG DSPI_WRTTHRU = 0x0010;
 
