@@ -181,6 +181,11 @@ TEST_F(StartPathTest, CaseTwinsAreTwoStartPathsEachSearchedByItself)
     EXPECT_EQ(StatusOf(kSearchPageIndex), kAlreadyListed);
     EXPECT_EQ(Items().size(), 2u);
     EXPECT_EQ(Sorted(SearchAll()), (Names{"T:\\twin\\Foo\\upper.txt", "T:\\twin\\foo\\lower.txt"}));
+
+    // With foo gone, its start path finds nothing; Foo is not searched in its place.
+    std::filesystem::remove_all(Native("twin/foo"));
+    WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), 0);
+    EXPECT_EQ(SearchAll(), Names{"T:\\twin\\Foo\\upper.txt"});
 }
 
 TEST_F(StartPathTest, AFileTypedAsAStartPathListsItsFolder)
