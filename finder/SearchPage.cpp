@@ -46,6 +46,7 @@ constexpr ULONG kTextNoSuchPath = 1004;
 constexpr ULONG kTextNone = 1019;
 constexpr ULONG kTextAll = 1018;
 constexpr ULONG kMsgSubdirsQuestion = 4;
+constexpr ULONG kMsgPathIsAFile = 40;
 
 constexpr PCSZ kProfileApp = "Tandrel";
 constexpr PCSZ kPositionKey = "WNDSearch";
@@ -124,18 +125,40 @@ void InsertSorted(HWND page, const String& item)
                       MPFROMP(item.Text()));
 }
 
+// Items hold each folder in the spelling the file system has, so "foo" and
+// "Foo" side by side are two folders.
 bool Listed(HWND page, const String& item)
 {
-    const String wanted = item.ToUpper();
     const SHORT count = ListCount(page);
     for (SHORT index = 0; index < count; ++index)
     {
-        if (ListItem(page, index).ToUpper() == wanted)
+        if (ListItem(page, index) == item)
         {
             return true;
         }
     }
     return false;
+}
+
+bool IsFolder(const String& path)
+{
+    FileAttributes attributes = 0;
+    return FileGetAttributes(path, attributes) == 0 && (attributes & AttrDirectory) != 0;
+}
+
+// The folder that an existing path stands for, as the file system spells it
+// ("T:\twin\foo" for "t:/twin/foo", "C:\home\me" for "/home/me"): the path
+// itself, or the folder that holds a file.
+String StartFolder(const String& path)
+{
+    const String full = FullPath(path);
+    if (full.Length() == 0 || IsFolder(full))
+    {
+        return full;
+    }
+    const String directory = DirectoryOfPath(full);
+    return DriveOfPath(full) +
+           (directory.Length() > 1 ? directory.Mid(0, directory.Length() - 1) : directory);
 }
 
 // The controls that depend on a criterion's check box.
@@ -316,8 +339,20 @@ void EntryChanged(HWND page)
     searchCriteria.startPath = ItemText(page, kPathEntry);
     const bool exists =
         searchCriteria.startPath.Length() > 0 && PathExists(searchCriteria.startPath);
-    ShowStatus(page,
-               exists ? FileSystemName(searchCriteria.startPath) : ResourceText(kTextNoSuchPath));
+    String status =
+        exists ? FileSystemName(searchCriteria.startPath) : ResourceText(kTextNoSuchPath);
+    if (exists && !IsFolder(searchCriteria.startPath))
+    {
+        SetMessageFile(nullptr);
+        MessageRef isAFile;
+        MakeMessageRef(isAFile, kMsgPathIsAFile, MB_OK);
+        const String note = GetMessageText(isAFile);
+        if (note.Length() > 0)
+        {
+            status = status + " - " + note;
+        }
+    }
+    ShowStatus(page, status);
     Enable(page, kAddButton, exists);
 }
 
@@ -773,14 +808,15 @@ bool SkipDrive(const String& fileSystem, SHORT skipCD, SHORT skipNet)
 void AddStartPath(HWND page)
 {
     const String text = ItemText(page, kPathEntry);
-    const String upper = text.ToUpper();
-    if (Listed(page, String("+ ") + upper) || Listed(page, String("- ") + upper))
+    const String folder = PathExists(text) ? StartFolder(text) : String();
+    if (folder.Length() > 0 &&
+        (Listed(page, String("+ ") + folder) || Listed(page, String("- ") + folder)))
     {
         ShowStatus(page, ResourceText(kTextAlreadyListed));
     }
     else if (text.Length() > 0)
     {
-        if (PathExists(text))
+        if (folder.Length() > 0)
         {
             SetHelpLibrary(nullptr, 0);
             SetMessageFile(nullptr);
@@ -788,7 +824,7 @@ void AddStartPath(HWND page)
             MakeMessageRef(question, kMsgSubdirsQuestion,
                            MB_YESNO | MB_ICONQUESTION | MB_HELP | MB_MOVEABLE);
             const SHORT answer = ShowMessage(mainWindow, question);
-            InsertSorted(page, String(answer == MBID_YES ? "+ " : "- ") + upper);
+            InsertSorted(page, String(answer == MBID_YES ? "+ " : "- ") + folder);
         }
         else
         {
@@ -825,21 +861,56 @@ void ToggleAllStartPaths(HWND page)
     selectAllNext = select ? 0 : 1;
 }
 
-void AddAllDrives(HWND page)
+// The drives that All Drives may add: no A: or B:, none that the skip rules leave out.
+String ChosenDrives()
 {
     const String letters = DriveLetters();
+    String chosen = String::FromBuffer("", 0);
     for (LONG i = 0; i < letters.Length(); ++i)
     {
         const String letter = letters.Mid(i, 1).ToUpper();
-        if (letter == String("A") || letter == String("B"))
+        if (letter == String("A") || letter == String("B") ||
+            SkipDrive(FileSystemName(letter + ":\\"), Settings.SkipCDDrvs, Settings.SkipNetDrvs))
+        {
+            continue;
+        }
+        chosen = chosen + letter;
+    }
+    return chosen;
+}
+
+// Whether searching another of the drives with its subfolders already
+// searches this one: its folder lies inside that drive's, or is the same
+// folder as that of a drive before it.
+bool SearchedWithAnother(const String& letter, const String& chosen)
+{
+    for (LONG i = 0; i < chosen.Length(); ++i)
+    {
+        const String other = chosen.Mid(i, 1);
+        if (other == letter)
+        {
+            continue;
+        }
+        const String there = PathOnDrive(letter + ":\\", other + ":");
+        if (there.Length() > 3 || (there.Length() > 0 && other.Compare(letter) < 0))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AddAllDrives(HWND page)
+{
+    const String letters = ChosenDrives();
+    for (LONG i = 0; i < letters.Length(); ++i)
+    {
+        const String letter = letters.Mid(i, 1);
+        if (SearchedWithAnother(letter, letters))
         {
             continue;
         }
         const String root = letter + ":\\";
-        if (SkipDrive(FileSystemName(root), Settings.SkipCDDrvs, Settings.SkipNetDrvs))
-        {
-            continue;
-        }
         const String item = String("+ ") + root;
         if (Listed(page, item))
         {
@@ -847,7 +918,7 @@ void AddAllDrives(HWND page)
         }
         else if (PathExists(root))
         {
-            InsertSorted(page, item.ToUpper());
+            InsertSorted(page, item);
         }
         else
         {

@@ -166,11 +166,19 @@ void FetchResultColumns()
 String DirectoryOfItem(const String& startPath)
 {
     String path = startPath;
-    if (path.Right(1) != String("\\"))
+    if (path.Right(1) != String("\\") && path.Right(1) != String("/"))
     {
         path = path + "\\";
     }
     return DriveOfPath(startPath) + DirectoryOfPath(path);
+}
+
+// A start path is kept as the disk spells it. When that folder has gone and
+// the name now leads to another that differs only in case, there is nothing
+// to search: the other folder is not the one the user listed.
+bool NamesItsFolder(const String& startPath)
+{
+    return FullPath(startPath) == startPath;
 }
 
 void ShowCount()
@@ -191,7 +199,10 @@ SHORT SearchStartPaths(const String& pattern)
         // "+" inside the path says nothing.
         searchCriteria.includeSubdirs = item.FirstChar() == '+' ? 1 : 0;
         searchCriteria.startPath = item.Mid(2, item.Length() - 2);
-        const SHORT outcome = SearchDirectory(DirectoryOfItem(searchCriteria.startPath), pattern);
+        const SHORT outcome =
+            NamesItsFolder(searchCriteria.startPath)
+                ? SearchDirectory(DirectoryOfItem(searchCriteria.startPath), pattern)
+                : SHORT(0);
         SetPageStatus(kResultsPageIndex, String(""));
         SetPageStatus(kPreferencesPageIndex, String(""));
         ShowCount();

@@ -3,6 +3,7 @@
 #include "platform/crt.h"
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -272,17 +273,46 @@ String DirectoryOfPath(const String& path)
     {
         return String();
     }
-    LONG end = LastIndexOf(full, '/');
-    if (end < 0)
-    {
-        end = LastIndexOf(full, '\\');
-    }
+    const LONG slash = LastIndexOf(full, '/');
+    const LONG backslash = LastIndexOf(full, '\\');
+    const LONG end = slash > backslash ? slash : backslash;
     const LONG start = HasDriveColon(full) ? 2 : 0;
     if (end < start)
     {
         return String();
     }
     return full.Mid(start, end - start + 1);
+}
+
+String PathOnDrive(const String& path, const String& drive)
+{
+    const String wanted = drive.ToUpper();
+    String onDrive;
+    DosError(FERR_DISABLEHARDERR);
+    for (ULONG size = CCHMAXPATH; onDrive.Length() == 0 && size <= 64 * CCHMAXPATH; size *= 4)
+    {
+        char* buffer = new (std::nothrow) char[size];
+        if (buffer == nullptr)
+        {
+            return String();
+        }
+        const APIRET rc = DosQueryPathInfo(TextOf(path), FIL_QUERYDRIVENAMES, buffer, size);
+        for (const char* name = buffer; rc == NO_ERROR && *name != '\0';
+             name += std::strlen(name) + 1)
+        {
+            if (String(name).Mid(0, 2) == wanted)
+            {
+                onDrive = String(name);
+                break;
+            }
+        }
+        delete[] buffer;
+        if (rc != ERROR_BUFFER_OVERFLOW)
+        {
+            break;
+        }
+    }
+    return onDrive;
 }
 
 String FileNameOfPath(const String& path)

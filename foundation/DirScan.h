@@ -45,9 +45,13 @@ String FullPath(const String& path);
 
 // "D:" for "d:\x"; the drive of FullPath when the path names none.
 String DriveOfPath(const String& path);
-// "\DIR\SUB\" for "C:\DIR\SUB\FILE.TXT", "\" for "C:\". The last '/' is the
-// end when there is one, else the last '\'.
+// "\DIR\SUB\" for "C:\DIR\SUB\FILE.TXT", "\" for "C:\". '/' and '\' are
+// equal separators: the last of either ends it.
 String DirectoryOfPath(const String& path);
+// The full path on the drive ("T:") that reaches the same place when the
+// drive is searched with its subfolders: "T:\SUB" for "U:\" where T: is
+// /data and U: /data/sub. Empty when a search of that drive never gets there.
+String PathOnDrive(const String& path, const String& drive);
 // The text after the last '/', ':' or '\'; the whole path when it has none.
 String FileNameOfPath(const String& path);
 // FileNameOfPath without its last '.' and what follows.

@@ -39,6 +39,19 @@ std::string AbsoluteVariable(const char* variable)
     return value;
 }
 
+std::string ConfigHome()
+{
+    std::string config = AbsoluteVariable("XDG_CONFIG_HOME");
+    if (!config.empty())
+    {
+        return config;
+    }
+    const std::string home = HomeDirectory();
+    return (home.empty() || home == "/" ? std::string() : home) + "/.config";
+}
+
+} // namespace
+
 std::string HomeDirectory()
 {
     std::string home = AbsoluteVariable("HOME");
@@ -56,19 +69,6 @@ std::string HomeDirectory()
     }
     return user->pw_dir;
 }
-
-std::string ConfigHome()
-{
-    std::string config = AbsoluteVariable("XDG_CONFIG_HOME");
-    if (!config.empty())
-    {
-        return config;
-    }
-    const std::string home = HomeDirectory();
-    return (home.empty() || home == "/" ? std::string() : home) + "/.config";
-}
-
-} // namespace
 
 std::string ConfigDirectory()
 {

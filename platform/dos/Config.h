@@ -8,3 +8,6 @@
 #include <string>
 
 std::string ConfigDirectory();
+// The user's home directory: $HOME when it is absolute, else the user's
+// entry; empty when neither is known.
+std::string HomeDirectory();

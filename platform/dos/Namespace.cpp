@@ -1,10 +1,13 @@
 // DOS paths and native paths.
 #include "dos/Namespace.h"
 
+#include "dos/Config.h"
 #include "dos/FileErrors.h"
+#include "dos/FileFacts.h"
 #include "dos/ListingCache.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -349,6 +352,37 @@ std::string DosFromNative(const Drive& drive, std::string_view native)
     return dos;
 }
 
+// What a user types or pastes from a terminal: "/home/me/docs", "~" and
+// "~/docs" are native paths, where a DOS path always has a drive or a
+// backslash.
+bool IsNativeForm(std::string_view path)
+{
+    return path.front() == '/' || path == "~" || path.substr(0, 2) == "~/";
+}
+
+std::string NativeOfNativeForm(std::string_view path)
+{
+    if (path.front() != '~')
+    {
+        return std::string(path);
+    }
+    const std::string home = HomeDirectory();
+    return home.empty() ? std::string() : home + std::string(path.substr(1));
+}
+
+bool IsWithin(std::string_view path, std::string_view root)
+{
+    return root == "/" || path == root ||
+           (path.substr(0, root.size()) == root && path[root.size()] == '/');
+}
+
+// A walk never enters a hidden folder, so it never reaches what lies below one.
+bool HasHiddenNameBelow(std::string_view path, std::string_view root)
+{
+    const std::string_view inside = root == "/" ? path : path.substr(root.size());
+    return inside.find("/.") != std::string_view::npos;
+}
+
 } // namespace
 
 std::string NativeNameToDos(std::string_view nativeName)
@@ -453,9 +487,10 @@ APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native)
     {
         return ERROR_FILE_NOT_FOUND; // as the kernel answers for ""
     }
-    if (dosPath.front() == '/')
+    if (IsNativeForm(dosPath))
     {
-        return SpeltNativeRef(dosPath, mode, native);
+        const std::string absolute = NativeOfNativeForm(dosPath);
+        return absolute.empty() ? ERROR_PATH_NOT_FOUND : SpeltNativeRef(absolute, mode, native);
     }
     char letter = 0;
     std::string_view rest = dosPath;
@@ -568,6 +603,37 @@ APIRET ToDos(std::string_view nativePath, std::string& dos)
     }
     dos = DosFromNative(*drive, normal);
     return NO_ERROR;
+}
+
+std::vector<std::string> DosNamesOnEveryDrive(std::string_view nativePath)
+{
+    std::string dos;
+    std::string native;
+    FileFacts place;
+    if (ToDos(nativePath, dos) != NO_ERROR || !ExactNative(dos, native) ||
+        ReadFacts(AT_FDCWD, native.c_str(), place) != 0)
+    {
+        return {};
+    }
+    std::vector<const Drive*> walkers;
+    for (const Drive& drive : Drives())
+    {
+        FileFacts root;
+        if (IsWithin(native, drive.root) && !HasHiddenNameBelow(native, drive.root) &&
+            ReadFacts(AT_FDCWD, drive.root.c_str(), root) == 0 && root.mount == place.mount)
+        {
+            walkers.push_back(&drive);
+        }
+    }
+    std::stable_sort(walkers.begin(), walkers.end(),
+                     [](const Drive* a, const Drive* b)
+                     { return a->root.size() < b->root.size(); });
+    std::vector<std::string> names;
+    for (const Drive* drive : walkers)
+    {
+        names.push_back(DosFromNative(*drive, native));
+    }
+    return names;
 }
 
 APIRET CurrentDirectory(std::string& dos)

@@ -49,9 +49,10 @@ enum class Resolve
 // ".." are applied to the DOS path, never above its drive's root. Errors:
 // ERROR_INVALID_DRIVE for an unmapped letter, ERROR_PATH_NOT_FOUND for a
 // missing directory, ERROR_FILE_NOT_FOUND for a missing last component,
-// ERROR_INVALID_NAME for a name a DOS path cannot hold. A native absolute
-// path ("/home/me/a.txt") inside a drive names exactly the file it spells:
-// nothing in it is looked up in another case or mapped.
+// ERROR_INVALID_NAME for a name a DOS path cannot hold. A path in native
+// form ("/home/me/docs", "~", "~/docs") inside a drive names exactly the file
+// it spells: nothing in it is looked up in another case or mapped. Outside
+// every drive it is ERROR_PATH_NOT_FOUND.
 APIRET ToNative(std::string_view dosPath, Resolve mode, std::string& native);
 
 // An absolute DOS path ("X:\..." or "X:/...") as the native path its names
@@ -66,6 +67,10 @@ APIRET ToNativeRef(std::string_view dosPath, Resolve mode, NativeRef& native);
 // A native path as a DOS path ("C:\DIR\NAME"); ERROR_PATH_NOT_FOUND when it
 // lies outside every drive.
 APIRET ToDos(std::string_view nativePath, std::string& dos);
+// The same on every drive whose walk reaches it (the drive's folder holds
+// it on the same mount, through no hidden folder), outermost first; empty
+// when the path does not exist or lies outside every drive.
+std::vector<std::string> DosNamesOnEveryDrive(std::string_view nativePath);
 
 // One name: the characters a DOS name cannot hold become U+F000 + the
 // character, and back.

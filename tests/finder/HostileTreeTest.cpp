@@ -79,13 +79,13 @@ TEST_F(HostileTreeTest, NamesNoDosNameCanHoldAreFoundOnceEach)
     }
     const Names found = SearchAll("odd");
     EXPECT_EQ(found, DosForms(odd));
-    // The start path as the Search page keeps it, upper-cased, and the name as listed.
+    // The start path as the Search page keeps it, spelled as on the disk, and the name as listed.
     const Names names = Column(0);
     const Names paths = Column(6);
     ASSERT_EQ(paths.size(), names.size());
     for (std::size_t row = 0; row < names.size(); ++row)
     {
-        EXPECT_EQ(paths[row], "T:\\ODD\\" + names[row]);
+        EXPECT_EQ(paths[row], "T:\\odd\\" + names[row]);
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(HostileTreeTest, FilesThatVanishWhileSearchedEndTheSearchQuietly)
             const std::string relative =
                 "going/d" + std::to_string(folder) + "/f" + std::to_string(file);
             Make(relative);
-            made.insert("T:\\GOING\\d" + std::to_string(folder) + "\\f" + std::to_string(file));
+            made.insert("T:\\going\\d" + std::to_string(folder) + "\\f" + std::to_string(file));
         }
     }
     StartProgram();
@@ -344,10 +344,10 @@ TEST_F(HostileTreeTest, StartPathsAreFoldersOfTheirDriveOrRefused)
         const char* found; // the Full Path of the one file found
     };
     const Accepted accepted[] = {
-        {"t:", "- T:", "T:\\top.txt"},
-        {"t:..", "- T:..", "T:\\top.txt"},
-        {"t:\\..", "- T:\\..", "T:\\..\\top.txt"},
-        {"t:\\here\\..\\..", "- T:\\HERE\\..\\..", "T:\\HERE\\..\\..\\top.txt"},
+        {"t:", "- T:\\", "T:\\top.txt"},
+        {"t:..", "- T:\\", "T:\\top.txt"},
+        {"t:\\..", "- T:\\", "T:\\top.txt"},
+        {"t:\\here\\..\\..", "- T:\\", "T:\\top.txt"},
     };
     for (const Accepted& a : accepted)
     {

@@ -70,6 +70,13 @@ protected:
         DriveFixture::TearDown();
     }
 
+    // A folder beside the tree, for a drive of its own.
+    std::string Folder(const std::string& name) const
+    {
+        std::filesystem::create_directories(Base() / name);
+        return (Base() / name).string();
+    }
+
     // C: is the tree, U: the test program's directory with the message file; then the others.
     void MapDrives(const std::string& others)
     {
@@ -159,7 +166,7 @@ TEST_F(SearchPageTest, EnterAddsTheTypedPathWithTheAnsweredPrefix)
         USHORT answer;
         const char* item;
     };
-    for (const Case& c : {Case{MBID_YES, "+ C:\\TEMP"}, Case{MBID_NO, "- C:\\TEMP"}})
+    for (const Case& c : {Case{MBID_YES, "+ C:\\temp"}, Case{MBID_NO, "- C:\\temp"}})
     {
         SCOPED_TRACE(c.item);
         Make("temp/");
@@ -217,7 +224,7 @@ TEST(SearchPageDrives, SkipRules)
 
 TEST_F(SearchPageTest, AllDrivesAddsTheRootsAndNeverTwice)
 {
-    MapDrives("D: " + Native("") + "\nF: " + Native("") + "\n");
+    MapDrives("D: " + Folder("d") + "\nF: " + Folder("f") + "\n");
     Settings.SkipCDDrvs = 0;
     Settings.SkipNetDrvs = 0;
     const HWND page = LoadPage();
@@ -332,7 +339,7 @@ TEST_F(SearchPageTest, CriterionBoxesSwitchTheirControls)
 
 TEST_F(SearchPageTest, AllNoneAndDelete)
 {
-    MapDrives("D: " + Native("") + "\nE: " + Native("") + "\n");
+    MapDrives("D: " + Folder("d") + "\nE: " + Folder("e") + "\n");
     Settings.AllDrvsOnInit = 1;
     Settings.SkipNetDrvs = 0;
     LoadPage();
@@ -358,7 +365,7 @@ TEST_F(SearchPageTest, AllNoneAndDelete)
 
 TEST_F(SearchPageTest, AllDrivesAddsADriveListedWithoutSubfoldersAgain)
 {
-    MapDrives("D: " + Native("") + "\n");
+    MapDrives("D: " + Folder("d") + "\n");
     Settings.SkipNetDrvs = 0;
     LoadPage();
     WinSendMsg(Control(3028), LM_INSERTITEM, MPFROMSHORT(LIT_SORTASCENDING), MPFROMP("- D:\\"));
@@ -378,8 +385,8 @@ TEST_F(SearchPageTest, DropAddsTheFolderOfAFileOrTheDroppedFolder)
     Make("data/file.txt");
     Make("data/sub/");
     const Case cases[] = {
-        {Native("data/file.txt"), "+ C:\\DATA"},
-        {Native("data/sub"), "+ C:\\DATA\\SUB"},
+        {Native("data/file.txt"), "+ C:\\data"},
+        {Native("data/sub"), "+ C:\\data\\sub"},
         {Native(""), "+ C:\\"},
     };
     for (const Case& c : cases)
@@ -549,12 +556,12 @@ TEST_F(SearchPageTest, DroppedNamesThatAreNoFilesOfADriveListNothing)
         {"odd bytes and characters",
          {odd},
          testkit::DragOp::Move,
-         {"+ C:\\\xc3\xa9T\xc3\xa9 D\xc3\xafR"}},
+         {"+ C:\\\xc3\xa9t\xc3\xa9 d\xc3\xafr"}},
         {"the drive's root", {Native("")}, testkit::DragOp::Move, {"+ C:\\"}},
         {"non-files first",
          {outside, "", missing, missingFolder, file, odd},
          testkit::DragOp::Move,
-         {"+ C:\\DATA"}},
+         {"+ C:\\data"}},
     };
     for (const Case& c : cases)
     {
@@ -594,7 +601,7 @@ TEST_F(SearchPageTest, ADropOfAnItemThatIsNoFilesListsNothing)
         {"a text named as a file", "Text", "C:\\DATA\\", "file.txt", {}},
         {"a URL", "UniformResourceLocator", "https://example.com/", "index.html", {}},
         {"no type", nullptr, "C:\\DATA\\", "file.txt", {}},
-        {"a file", "File", "C:\\DATA\\", "file.txt", {"+ C:\\DATA"}},
+        {"a file", "File", "C:\\DATA\\", "file.txt", {"+ C:\\data"}},
     };
     LoadPage();
     for (const Case& c : cases)

@@ -194,7 +194,7 @@ TEST_F(SearchTest, AnUpperCasedStartPathFindsMixedCaseNames)
     TypePatterns("*.txt");
     Go();
     EXPECT_EQ(Column(0), Names{"FileName.Txt"});
-    EXPECT_EQ(Column(6), Names{"T:\\MIXEDDIR\\SubDir\\FileName.Txt"});
+    EXPECT_EQ(Column(6), Names{"T:\\MixedDir\\SubDir\\FileName.Txt"});
     EXPECT_TRUE(
         testkit::SavePicture(frame_, testrun::PictureFolder() + "tandrel-search-found-x1.png"));
 }

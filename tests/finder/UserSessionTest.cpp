@@ -166,17 +166,17 @@ TEST_F(UserSessionTest, TypedPathsAreAddedWithTheAnsweredPrefixAndOnlyOnce)
     EnterPath("c:\\temp");
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].rfind("Search the subfolders of this path too?", 0), 0u);
-    EXPECT_EQ(StartPaths(), std::vector<std::string>{"+ C:\\TEMP"});
+    EXPECT_EQ(StartPaths(), std::vector<std::string>{"+ C:\\temp"});
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), OnSearchPage(kEntry));
 
     answer_ = MBID_NO;
     EnterPath("c:\\work");
     EXPECT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\TEMP", "- C:\\WORK"}));
+    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\temp", "- C:\\work"}));
 
     EnterPath("C:\\TEMP");
     EXPECT_EQ(Boxes().size(), 2u) << "no question for a listed path";
-    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\TEMP", "- C:\\WORK"}));
+    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\temp", "- C:\\work"}));
     EXPECT_EQ(Status(), kAlreadyListed);
 
     EXPECT_TRUE(testkit::SavePicture(frame_, testrun::PictureFolder() + "tandrel-session-x1.png"));
@@ -187,11 +187,13 @@ TEST_F(UserSessionTest, TypedPathsAreAddedWithTheAnsweredPrefixAndOnlyOnce)
 // Z), so All Drives can never meet them.
 TEST_F(UserSessionTest, AllDrivesSkipsTheKindsThePreferencesSay)
 {
-    Make("disc/");
-    Make("share/");
-    Make("disk/");
-    MapDrives("E: cd " + Native("disc") + "\nN: network " + Native("share") +
-              "\nF: " + Native("disk") + "\n");
+    // Beside the tree, not in it: C: already holds what lies in the tree.
+    for (const char* folder : {"disc", "share", "disk"})
+    {
+        std::filesystem::create_directories(Base() / folder);
+    }
+    MapDrives("E: cd " + (Base() / "disc").string() + "\nN: network " +
+              (Base() / "share").string() + "\nF: " + (Base() / "disk").string() + "\n");
     Start();
     // The first run's defaults: all drives at start, network drives skipped.
     EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\", "+ E:\\", "+ F:\\", "+ U:\\"}));
@@ -242,7 +244,7 @@ TEST_F(UserSessionTest, DroppedFileAndFolderListTheirFolders)
             << dropped;
         ASSERT_TRUE(testkit::WaitIdle());
     }
-    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\DATA", "+ C:\\DATA\\SUB"}));
+    EXPECT_EQ(StartPaths(), (std::vector<std::string>{"+ C:\\data", "+ C:\\data\\sub"}));
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Close(), 0);
 }

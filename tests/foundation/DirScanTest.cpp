@@ -131,6 +131,19 @@ TEST_F(DirScanning, RelativePathsStartAtTheCurrentDirectory)
     EXPECT_EQ(DriveOfPath("sub\\file.txt").Length(), 0) << "outside every drive";
 }
 
+TEST_F(DirScanning, PathsOnTheDrivesWhoseSearchReachesThem)
+{
+    Make("data/sub/file.txt");
+    std::filesystem::create_directories(Native("other"));
+    WriteDriveFile("T: " + Native("") + "\nU: " + Native("data/sub") + "\n");
+    EXPECT_EQ(Shown(PathOnDrive("U:\\", "T:")), "T:\\data\\sub");
+    EXPECT_EQ(Shown(PathOnDrive("u:/file.txt", "t:")), "T:\\data\\sub\\file.txt");
+    EXPECT_EQ(Shown(PathOnDrive("U:\\", "U:")), "U:\\");
+    EXPECT_EQ(PathOnDrive("T:\\other", "U:").Length(), 0);
+    EXPECT_EQ(PathOnDrive("T:\\missing", "T:").Length(), 0);
+    EXPECT_EQ(PathOnDrive("Q:\\", "T:").Length(), 0);
+}
+
 struct PathCase
 {
     const char* path;
@@ -143,7 +156,10 @@ TEST(PathParts, DirectoryOfPath)
         {"C:\\DIR\\SUB\\FILE.TXT", "\\DIR\\SUB\\"},
         {"C:\\", "\\"},
         {"C:\\DIR\\", "\\DIR\\"},
-        {"C:/A\\B", "/"},
+        {"C:/A\\B", "/A\\"},
+        {"C:\\A/B\\C", "\\A/B\\"},
+        {"C:/tmp/t/docs\\", "/tmp/t/docs\\"},
+        {"C:/tmp/t/docs\\file.txt", "/tmp/t/docs\\"},
         {"C:/A/B/C.TXT", "/A/B/"},
         {"d:\\x", "\\"},
     };

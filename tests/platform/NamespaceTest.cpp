@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "support/DriveFixture.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
@@ -435,6 +436,48 @@ TEST(CaseFold, MatchesNamesAsTheNamespaceDoes)
         EXPECT_EQ(dosfs::SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
         EXPECT_EQ(dosfs::FoldName(c.a) == dosfs::FoldName(c.b), c.same) << c.a << " / " << c.b;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A path as Linux writes it stands for the DOS path of the drive that holds
+// it, wherever the current directory is; outside every drive it is not found.
+TEST_F(NamespaceTest, LinuxPathsResolveOnTheDriveThatHoldsThem)
+{
+    const std::string file = Make("Data/Sub/File.txt");
+    ChangeDirectory("Data/Sub");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    setenv("HOME", Native("Data").c_str(), 1);
+    EXPECT_EQ(Resolved(file), file);
+    EXPECT_EQ(Resolved(Native("data/sub/file.txt")), file);
+    EXPECT_EQ(Resolved(Native("Data/Sub/../Sub/File.txt")), file);
+    EXPECT_EQ(Resolved("~/Sub/File.txt"), file);
+    EXPECT_EQ(Resolved("~"), Native("Data"));
+    EXPECT_EQ(Resolved(Native("Data/New.txt"), Resolve::ParentExists), Native("Data/New.txt"));
+    EXPECT_EQ(ErrorOf(Base().string()), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(ErrorOf("/nonexistent-tandrel/x"), ERROR_PATH_NOT_FOUND);
+    // A backslash keeps its DOS meaning: the root of the current drive.
+    EXPECT_EQ(Resolved("\\Data"), Native("Data"));
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(NamespaceTest, APlaceHasANameOnEveryDriveWhoseWalkReachesIt)
+{
+    Make("Sub/Inner/File.txt");
+    Make(".hidden/Deep/");
+    WriteDriveFile("T: " + Native("") + "\nU: " + Native("Sub") + "\nV: " + Native("") +
+                   "\nW: " + Native(".hidden/Deep") + "\n");
+    EXPECT_EQ(dosfs::DosNamesOnEveryDrive(Native("Sub/Inner")),
+              (std::vector<std::string>{"T:\\Sub\\Inner", "V:\\Sub\\Inner", "U:\\Inner"}));
+    EXPECT_EQ(dosfs::DosNamesOnEveryDrive(Native("")), (std::vector<std::string>{"T:\\", "V:\\"}));
+    EXPECT_EQ(dosfs::DosNamesOnEveryDrive(Native(".hidden/Deep")),
+              std::vector<std::string>{"W:\\"});
+    EXPECT_TRUE(dosfs::DosNamesOnEveryDrive(Native("Sub/Missing")).empty());
+    EXPECT_TRUE(dosfs::DosNamesOnEveryDrive(Base().string()).empty());
 }
 
 } // namespace

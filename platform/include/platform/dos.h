@@ -86,6 +86,11 @@ inline constexpr ULONG FIL_QUERYEASIZEL = 12;    // FILESTATUS4L, to query only
 // The native path of the file, zero-terminated; for an entry that a search
 // has just listed, the path of that very entry.
 inline constexpr ULONG FIL_QUERYNATIVENAME = 0x100;
+// The full DOS path of an existing path on every drive whose walk reaches it
+// (the drive's folder holds it on the same file system, through no hidden
+// folder), outermost first: each zero-terminated, an empty one after the
+// last. Drives whose folders nest give one place more than one name.
+inline constexpr ULONG FIL_QUERYDRIVENAMES = 0x80;
 
 inline constexpr ULONG DSPI_WRTTHRU = 0x0010;
 
