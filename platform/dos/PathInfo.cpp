@@ -174,6 +174,31 @@ APIRET QueryFullName(PCSZ path, PVOID buffer, ULONG size)
     return NO_ERROR;
 }
 
+APIRET QueryDriveNames(PCSZ path, PVOID buffer, ULONG size)
+{
+    std::string native;
+    const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
+    if (rc != NO_ERROR)
+    {
+        return rc;
+    }
+    std::string names;
+    for (const std::string& name : dosfs::DosNamesOnEveryDrive(native))
+    {
+        names.append(name).push_back('\0');
+    }
+    if (names.empty())
+    {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (names.size() + 1 > size)
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memcpy(buffer, names.c_str(), names.size() + 1);
+    return NO_ERROR;
+}
+
 APIRET QueryNativeName(PCSZ path, PVOID buffer, ULONG size)
 {
     std::string native;
@@ -190,171 +215,147 @@ APIRET QueryNativeName(PCSZ path, PVOID buffer, ULONG size)
         return ERROR_BUFFER_OVERFLOW;
     }
     std::memcpy(buffer, native.c_str(), native.size() + 1);
-    APIRET QueryDriveNames(PCSZ path, PVOID buffer, ULONG size)
+    return NO_ERROR;
+}
+
+APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
+{
+    if (path == nullptr || buffer == nullptr)
     {
-        std::string native;
-        const APIRET rc = dosfs::ToNative(path, dosfs::Resolve::Existing, native);
-        if (rc != NO_ERROR)
-        {
-            return rc;
-        }
-        std::string names;
-        for (const std::string& name : dosfs::DosNamesOnEveryDrive(native))
-        {
-            names.append(name).push_back('\0');
-        }
-        if (names.empty())
-        {
-            return ERROR_PATH_NOT_FOUND;
-        }
-        if (names.size() + 1 > size)
-        {
-            return ERROR_BUFFER_OVERFLOW;
-        }
-        std::memcpy(buffer, names.c_str(), names.size() + 1);
+        return ERROR_INVALID_PARAMETER;
+    }
+    switch (level)
+    {
+    case FIL_STANDARD:
+        return QueryStandard(path, buffer, size);
+    case FIL_QUERYEASIZE:
+        return QueryEaSize(path, buffer, size);
+    case FIL_QUERYEASFROMLIST:
+        return QueryEasFromList(path, buffer, size);
+    case FIL_QUERYFULLNAME:
+        return QueryFullName(path, buffer, size);
+    case FIL_STANDARDL:
+        return QueryWide<FILESTATUS3L>(path, buffer, size, false);
+    case FIL_QUERYEASIZEL:
+        return QueryWide<FILESTATUS4L>(path, buffer, size, true);
+    case FIL_QUERYNATIVENAME:
+        return QueryNativeName(path, buffer, size);
+    case FIL_QUERYDRIVENAMES:
+        return QueryDriveNames(path, buffer, size);
+    default:
+        return ERROR_INVALID_LEVEL;
+    }
+}
+
+bool SameDateTime(FDATE a, FTIME at, FDATE b, FTIME bt)
+{
+    return a.day == b.day && a.month == b.month && a.year == b.year && at.twosecs == bt.twosecs &&
+           at.minutes == bt.minutes && at.hours == bt.hours;
+}
+
+// A date and time of 0 leave the time as it is, and so does the time the
+// file already has: reading the status and writing it back changes nothing,
+// though the fields are coarser than the file's own times.
+APIRET ChosenTime(FDATE date, FTIME time, const timespec& current, timespec& chosen)
+{
+    chosen.tv_sec = 0;
+    chosen.tv_nsec = UTIME_OMIT;
+    FDATE currentDate{};
+    FTIME currentTime{};
+    dosfs::ToDosDateTime(current, currentDate, currentTime);
+    if ((dosfs::IsZero(date) && dosfs::IsZero(time)) ||
+        SameDateTime(date, time, currentDate, currentTime))
+    {
         return NO_ERROR;
     }
+    return dosfs::FromDosDateTime(date, time, chosen) ? NO_ERROR : ERROR_INVALID_PARAMETER;
+}
 
-    APIRET QueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
+// Linux keeps no settable creation time; that field is not used.
+APIRET SetTimes(const ResolvedFile& file, const FILESTATUS3& status)
+{
+    timespec times[2]{};
+    APIRET rc =
+        ChosenTime(status.fdateLastAccess, status.ftimeLastAccess, file.facts.accessed, times[0]);
+    if (rc == NO_ERROR)
     {
-        if (path == nullptr || buffer == nullptr)
-        {
-            return ERROR_INVALID_PARAMETER;
-        }
-        switch (level)
-        {
-        case FIL_STANDARD:
-            return QueryStandard(path, buffer, size);
-        case FIL_QUERYEASIZE:
-            return QueryEaSize(path, buffer, size);
-        case FIL_QUERYEASFROMLIST:
-            return QueryEasFromList(path, buffer, size);
-        case FIL_QUERYFULLNAME:
-            return QueryFullName(path, buffer, size);
-        case FIL_STANDARDL:
-            return QueryWide<FILESTATUS3L>(path, buffer, size, false);
-        case FIL_QUERYEASIZEL:
-            return QueryWide<FILESTATUS4L>(path, buffer, size, true);
-        case FIL_QUERYNATIVENAME:
-            return QueryNativeName(path, buffer, size);
-        case FIL_QUERYDRIVENAMES:
-            return QueryDriveNames(path, buffer, size);
-        default:
-            return ERROR_INVALID_LEVEL;
-        }
+        rc = ChosenTime(status.fdateLastWrite, status.ftimeLastWrite, file.facts.written, times[1]);
     }
-
-    bool SameDateTime(FDATE a, FTIME at, FDATE b, FTIME bt)
+    if (rc != NO_ERROR)
     {
-        return a.day == b.day && a.month == b.month && a.year == b.year &&
-               at.twosecs == bt.twosecs && at.minutes == bt.minutes && at.hours == bt.hours;
-    }
-
-    // A date and time of 0 leave the time as it is, and so does the time the
-    // file already has: reading the status and writing it back changes nothing,
-    // though the fields are coarser than the file's own times.
-    APIRET ChosenTime(FDATE date, FTIME time, const timespec& current, timespec& chosen)
-    {
-        chosen.tv_sec = 0;
-        chosen.tv_nsec = UTIME_OMIT;
-        FDATE currentDate{};
-        FTIME currentTime{};
-        dosfs::ToDosDateTime(current, currentDate, currentTime);
-        if ((dosfs::IsZero(date) && dosfs::IsZero(time)) ||
-            SameDateTime(date, time, currentDate, currentTime))
-        {
-            return NO_ERROR;
-        }
-        return dosfs::FromDosDateTime(date, time, chosen) ? NO_ERROR : ERROR_INVALID_PARAMETER;
-    }
-
-    // Linux keeps no settable creation time; that field is not used.
-    APIRET SetTimes(const ResolvedFile& file, const FILESTATUS3& status)
-    {
-        timespec times[2]{};
-        APIRET rc = ChosenTime(status.fdateLastAccess, status.ftimeLastAccess, file.facts.accessed,
-                               times[0]);
-        if (rc == NO_ERROR)
-        {
-            rc = ChosenTime(status.fdateLastWrite, status.ftimeLastWrite, file.facts.written,
-                            times[1]);
-        }
-        if (rc != NO_ERROR)
-        {
-            return rc;
-        }
-        if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT)
-        {
-            return NO_ERROR;
-        }
-        if (utimensat(file.native.Dir(), file.native.Name(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        {
-            return dosfs::ErrorFromErrno(errno);
-        }
-        return NO_ERROR;
-    }
-
-    APIRET SetStandard(PCSZ path, PVOID buffer, ULONG size)
-    {
-        if (size < sizeof(FILESTATUS3))
-        {
-            return ERROR_BUFFER_OVERFLOW;
-        }
-        FILESTATUS3 status{};
-        std::memcpy(&status, buffer, sizeof status);
-        if ((status.attrFile & ~kAttributeBits) != 0)
-        {
-            return ERROR_INVALID_PARAMETER;
-        }
-        ResolvedFile file;
-        APIRET rc = dosfs::ResolveFile(path, file);
-        if (rc != NO_ERROR)
-        {
-            return rc;
-        }
-        rc = SetTimes(file, status);
-        if (rc != NO_ERROR)
-        {
-            return rc;
-        }
-        return dosfs::SetAttributes(file.native.At(), file.name, file.facts, status.attrFile);
-    }
-
-    APIRET SetEas(PCSZ path, PVOID buffer, ULONG size)
-    {
-        if (size < sizeof(EAOP2))
-        {
-            return ERROR_BUFFER_OVERFLOW;
-        }
-        EAOP2 operation{};
-        std::memcpy(&operation, buffer, sizeof operation);
-        ResolvedFile file;
-        APIRET rc = dosfs::ResolveFile(path, file);
-        if (rc == NO_ERROR)
-        {
-            rc = dosfs::WriteEas(file.native.At(), file.facts, operation.fpFEA2List,
-                                 operation.oError);
-        }
-        std::memcpy(buffer, &operation, sizeof operation);
         return rc;
     }
-
-    APIRET SetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options)
+    if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT)
     {
-        if (path == nullptr || buffer == nullptr || (options & ~DSPI_WRTTHRU) != 0)
-        {
-            return ERROR_INVALID_PARAMETER;
-        }
-        switch (level)
-        {
-        case FIL_STANDARD:
-            return SetStandard(path, buffer, size);
-        case FIL_QUERYEASIZE:
-            return SetEas(path, buffer, size);
-        default:
-            return ERROR_INVALID_LEVEL;
-        }
+        return NO_ERROR;
     }
+    if (utimensat(file.native.Dir(), file.native.Name(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return dosfs::ErrorFromErrno(errno);
+    }
+    return NO_ERROR;
+}
+
+APIRET SetStandard(PCSZ path, PVOID buffer, ULONG size)
+{
+    if (size < sizeof(FILESTATUS3))
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    FILESTATUS3 status{};
+    std::memcpy(&status, buffer, sizeof status);
+    if ((status.attrFile & ~kAttributeBits) != 0)
+    {
+        return ERROR_INVALID_PARAMETER;
+    }
+    ResolvedFile file;
+    APIRET rc = dosfs::ResolveFile(path, file);
+    if (rc != NO_ERROR)
+    {
+        return rc;
+    }
+    rc = SetTimes(file, status);
+    if (rc != NO_ERROR)
+    {
+        return rc;
+    }
+    return dosfs::SetAttributes(file.native.At(), file.name, file.facts, status.attrFile);
+}
+
+APIRET SetEas(PCSZ path, PVOID buffer, ULONG size)
+{
+    if (size < sizeof(EAOP2))
+    {
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    EAOP2 operation{};
+    std::memcpy(&operation, buffer, sizeof operation);
+    ResolvedFile file;
+    APIRET rc = dosfs::ResolveFile(path, file);
+    if (rc == NO_ERROR)
+    {
+        rc = dosfs::WriteEas(file.native.At(), file.facts, operation.fpFEA2List, operation.oError);
+    }
+    std::memcpy(buffer, &operation, sizeof operation);
+    return rc;
+}
+
+APIRET SetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options)
+{
+    if (path == nullptr || buffer == nullptr || (options & ~DSPI_WRTTHRU) != 0)
+    {
+        return ERROR_INVALID_PARAMETER;
+    }
+    switch (level)
+    {
+    case FIL_STANDARD:
+        return SetStandard(path, buffer, size);
+    case FIL_QUERYEASIZE:
+        return SetEas(path, buffer, size);
+    default:
+        return ERROR_INVALID_LEVEL;
+    }
+}
 
 } // namespace
 

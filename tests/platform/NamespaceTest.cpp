@@ -453,7 +453,8 @@ TEST_F(NamespaceTest, LinuxPathsResolveOnTheDriveThatHoldsThem)
     const std::string savedHome = home != nullptr ? home : "";
     setenv("HOME", Native("Data").c_str(), 1);
     EXPECT_EQ(Resolved(file), file);
-    EXPECT_EQ(Resolved(Native("data/sub/file.txt")), file);
+    // Spelt as Linux spells it: no name is looked up in another case.
+    EXPECT_EQ(ErrorOf(Native("data/sub/file.txt")), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Resolved(Native("Data/Sub/../Sub/File.txt")), file);
     EXPECT_EQ(Resolved("~/Sub/File.txt"), file);
     EXPECT_EQ(Resolved("~"), Native("Data"));
