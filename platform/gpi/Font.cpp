@@ -67,6 +67,9 @@ PangoContext* MeasuringContext(int scale)
     cairo_surface_set_device_scale(surface, scale, scale);
     cairo_t* cr = cairo_create(surface);
     PangoContext* context = pango_font_map_create_context(fontMap);
+    // Left to right whatever the first letter, so that a name starting in a
+    // right-to-left script keeps its order against the others.
+    pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
     pango_cairo_update_context(cr, context);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -142,7 +145,64 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// The private-use forms U+F000 + c that the file calls give the characters
+// a DOS name cannot hold.
+bool IsPrivateFormOfNameCharacter(char32_t c)
+{
+    constexpr std::u32string_view kNameCharacters = U"\\:*?\"<>|";
+    return c >= 0xF000 && c < 0xF080 &&
+           kNameCharacters.find(c - 0xF000) != std::u32string_view::npos;
+}
+
+// Marks, embeddings, overrides and isolates: characters that reorder the
+// text around them without being seen.
+bool IsBidirectionalControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+constexpr char32_t kControlPictures = 0x2400; // SYMBOL FOR NULL; U+2421 for DELETE
+constexpr char32_t kNewlineSymbol = 0x2424;   // SYMBOL FOR NEWLINE
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 } // namespace
+
+char32_t ShownCharacter(char32_t c)
+{
+    if (IsPrivateFormOfNameCharacter(c))
+    {
+        return c - 0xF000;
+    }
+    if (c < 0x20)
+    {
+        return kControlPictures + c;
+    }
+    if (c == 0x7F)
+    {
+        return kControlPictures + 0x21;
+    }
+    if (c == 0x2028 || c == 0x2029)
+    {
+        return kNewlineSymbol;
+    }
+    if ((c >= 0x80 && c < 0xA0) || IsBidirectionalControl(c))
+    {
+        return kReplacementCharacter;
+    }
+    return c;
+}
+
+std::string ShownText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+    {
+        AppendUtf8(out, ShownCharacter(DecodeUtf8(text, i)));
+    }
+    return out;
+}
 
 std::string SanitizeUtf8(std::string_view text)
 {
@@ -248,7 +308,8 @@ struct Font::Pango
         PangoLayout* layout = pango_layout_new(context);
         pango_layout_set_font_description(layout, description);
         pango_layout_set_attributes(layout, attributes);
-        const std::string text = SanitizeUtf8(utf8);
+        pango_layout_set_auto_dir(layout, FALSE);
+        const std::string text = ShownText(utf8);
         pango_layout_set_text(layout, text.data(), int(text.size()));
         return layout;
     }

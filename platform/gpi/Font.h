@@ -96,4 +96,15 @@ private:
 // Valid UTF-8 for Pango: every invalid byte becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
 
+// What is drawn for a character: the private-use form of a character a DOS
+// name cannot hold (U+F000 + \ : * ? " < > |) as that character; control
+// characters as their control pictures (U+2400 to U+241F, U+2421), line and
+// paragraph separators as U+2424, C1 controls and the bidirectional controls
+// as U+FFFD, so that no text hides a part of itself, breaks its line or
+// reorders its neighbours. Every other character as it is.
+char32_t ShownCharacter(char32_t c);
+// The text as it is drawn and measured: valid UTF-8, each character as
+// ShownCharacter gives it.
+std::string ShownText(std::string_view text);
+
 } // namespace platform::gpi

@@ -417,4 +417,115 @@ TEST(WinDrawTextTest, EraseRectFillsTheRectangleAndTextIsClippedToIt)
     EXPECT_GT(CountColor(ps, 0x00FF00, RECTL{5, 5, 15, 15}), 0);
 }
 
+struct ShownCase
+{
+    std::string text;
+    std::string shown;
+};
+
+// Names as a Linux disk holds them: the private-use forms of the characters
+// a DOS name cannot hold read as those characters; controls, separators and
+// the bidirectional controls become visible marks; all else stays.
+const ShownCase kShownCases[] = {
+    {"meeting 10\uF03A30.txt", "meeting 10:30.txt"},
+    {"\uF05C\uF03A\uF02A\uF03F\uF022\uF03C\uF03E\uF07C", "\\:*?\"<>|"},
+    {"\uF041\uF02F\uE000\uF8FF", "\uF041\uF02F\uE000\uF8FF"},
+    {"new\nline.txt", "new\u240Aline.txt"},
+    {"tab\there\r", "tab\u2409here\u240D"},
+    {std::string("nul\0.\x1B.\x7F", 8), "nul\u2400.\u241B.\u2421"},
+    {"report\u202Efdp.exe", "report\uFFFDfdp.exe"},
+    {"\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+     "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"c1\u0085\u009Bend", "c1\uFFFD\uFFFDend"},
+    {"para\u2028graph\u2029", "para\u2424graph\u2424"},
+    {"Größe – déjà vu \u05D0\u05D1 \u0627", "Größe – déjà vu \u05D0\u05D1 \u0627"},
+    {"bad\xFF", "bad\uFFFD"},
+};
+
+TEST(ShownTextTest, NamesAreShownAsTheyReadAndMeasuredSo)
+{
+    auto font = FontFor("8.Helv");
+    for (const ShownCase& c : kShownCases)
+    {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(platform::gpi::ShownText(c.text), c.shown);
+        EXPECT_EQ(font->TextWidth(c.text), font->TextWidth(c.shown));
+        EXPECT_EQ(font->LayoutWidth(c.text), font->LayoutWidth(c.shown));
+    }
+}
+
+// The pixels of a text drawn at the left of a white strip.
+std::vector<LONG> Drawn(const std::string& text, ULONG flags = DT_SINGLELINE)
+{
+    MemoryPS ps(200, 20);
+    RECTL rect{2, 0, 200, 20};
+    WinDrawText(ps.hps(), LONG(text.size()), text.data(), &rect, RGB_BLACK, RGB_WHITE,
+                DT_VCENTER | flags);
+    std::vector<LONG> pixels;
+    for (LONG y = 0; y < ps.cy(); ++y)
+    {
+        for (LONG x = 0; x < ps.cx(); ++x)
+        {
+            pixels.push_back(ps.Rgb(x, y));
+        }
+    }
+    return pixels;
+}
+
+TEST(ShownTextTest, EachNameDrawsAsItsShownForm)
+{
+    for (const ShownCase& c : kShownCases)
+    {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Drawn(c.text), Drawn(c.shown));
+    }
+}
+
+// Pairs a name could pass itself off as before: an override that turned
+// "fdp.exe" round, a line end that hid the rest, a mark that vanished, a
+// right-to-left first letter that put the extension in front.
+TEST(ShownTextTest, NoNameDrawsLikeAnother)
+{
+    struct Pair
+    {
+        std::string name, other;
+        bool onEveryLine; // also where a line end ends the line
+    };
+    const Pair pairs[] = {
+        {"report\u202Efdp.exe", "reportexe.pdf", true},
+        {"report\u202Efdp.exe", "reportfdp.exe", true},
+        {"a\u200Fb.txt", "ab.txt", true},
+        {"\u05D0.txt", "txt.\u05D0", true},
+        {"new\nline.txt", "new", false},
+    };
+    for (const Pair& pair : pairs)
+    {
+        SCOPED_TRACE(pair.name);
+        EXPECT_NE(Drawn(pair.name), Drawn(pair.other));
+        if (pair.onEveryLine)
+        {
+            EXPECT_NE(Drawn(pair.name, 0), Drawn(pair.other, 0));
+        }
+    }
+}
+
+TEST(WinDrawTextTest, SingleLineTakesTheWholeTextWithItsLineEnds)
+{
+    MemoryPS ps(2, 2);
+    auto font = FontFor("8.Helv");
+    for (const std::string text : {"new\nline.txt", "ab\r\ncd", "end\n"})
+    {
+        SCOPED_TRACE(text);
+        RECTL rect{0, 0, 3, 30};
+        EXPECT_EQ(WinDrawText(ps.hps(), -1, text.c_str(), &rect, 0, 0,
+                              DT_SINGLELINE | DT_WORDBREAK | DT_QUERYEXTENT),
+                  LONG(text.size()));
+        EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth(platform::gpi::ShownText(text)));
+    }
+    // Without it a text still ends at its first line end.
+    RECTL rect{0, 0, 200, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "new\nline.txt", &rect, 0, 0, DT_QUERYEXTENT), 4);
+    EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth("new"));
+}
+
 } // namespace

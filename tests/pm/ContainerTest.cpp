@@ -1255,6 +1255,20 @@ HWND MakeResultsNotebook(HWND top)
     return cnr;
 }
 
+TEST_F(ContainerTest, CellsShowNamesAsTheyRead)
+{
+    MakeContainer();
+    const PRECORDCORE row = Fill(2)[1];
+    ExpectNamesDrawnAsTheyRead(cnr_,
+                               [&](const std::string& name)
+                               {
+                                   ReplaceText(row, 0, name);
+                                   ReplaceText(row, 4, "C:\\DATA\\" + name);
+                                   WinSendMsg(cnr_, CM_INVALIDATERECORD, nullptr,
+                                              MPFROM2SHORT(0, 0));
+                               });
+}
+
 TEST_F(ContainerTest, PictureOfAResultsList)
 {
     static const char* const names[] = {
