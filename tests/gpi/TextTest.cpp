@@ -2,6 +2,7 @@
 #include "MemoryPS.h"
 #include "gpi/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -424,8 +425,9 @@ struct ShownCase
 };
 
 // Names as a Linux disk holds them: the private-use forms of the characters
-// a DOS name cannot hold read as those characters; controls, separators and
-// the bidirectional controls become visible marks; all else stays.
+// a DOS name cannot hold read as those characters; controls and separators
+// become their pictures; all else stays (the bidirectional controls too,
+// which are drawn as marks).
 const ShownCase kShownCases[] = {
     {"meeting 10\uF03A30.txt", "meeting 10:30.txt"},
     {"\uF05C\uF03A\uF02A\uF03F\uF022\uF03C\uF03E\uF07C", "\\:*?\"<>|"},
@@ -433,9 +435,7 @@ const ShownCase kShownCases[] = {
     {"new\nline.txt", "new\u240Aline.txt"},
     {"tab\there\r", "tab\u2409here\u240D"},
     {std::string("nul\0.\x1B.\x7F", 8), "nul\u2400.\u241B.\u2421"},
-    {"report\u202Efdp.exe", "report\uFFFDfdp.exe"},
-    {"\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
-     "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"report\u202Efdp.exe", "report\u202Efdp.exe"},
     {"c1\u0085\u009Bend", "c1\uFFFD\uFFFDend"},
     {"para\u2028graph\u2029", "para\u2424graph\u2424"},
     {"Größe – déjà vu \u05D0\u05D1 \u0627", "Größe – déjà vu \u05D0\u05D1 \u0627"},
@@ -507,6 +507,40 @@ TEST(ShownTextTest, NoNameDrawsLikeAnother)
             EXPECT_NE(Drawn(pair.name, 0), Drawn(pair.other, 0));
         }
     }
+}
+
+// Each invisible character shows as a mark of its own, so no two names that
+// differ in one look alike; an override turns nothing round.
+TEST(ShownTextTest, InvisibleCharactersDrawAsMarksOfTheirOwn)
+{
+    const std::string invisible[] = {"\n",     "\r",     "\t",     "\x1B",   "\x7F",
+                                     "\u2028", "\u200E", "\u200F", "\u202D", "\u202E",
+                                     "\u2066", "\u2069", "\u061C", " ",      ""};
+    std::vector<std::vector<LONG>> drawn;
+    for (const std::string& c : invisible)
+    {
+        drawn.push_back(Drawn("a" + c + "b"));
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+    {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+        {
+            EXPECT_NE(drawn[i], drawn[j]) << i << " " << j;
+        }
+    }
+    // "RLO" and "LRO" take the same box; what follows is drawn alike.
+    auto font = FontFor("8.Helv");
+    ASSERT_EQ(font->TextWidth("\u202E"), font->TextWidth("\u202D"));
+    const std::vector<LONG> right = Drawn("\u202Efdp.exe");
+    const std::vector<LONG> left = Drawn("\u202Dfdp.exe");
+    const std::size_t after = std::size_t(2 + font->TextWidth("\u202E"));
+    for (std::size_t at = 0; at < right.size(); at += 200)
+    {
+        EXPECT_TRUE(std::equal(right.begin() + at + after, right.begin() + at + 200,
+                               left.begin() + at + after))
+            << "row " << at / 200;
+    }
+    EXPECT_NE(right, left);
 }
 
 TEST(WinDrawTextTest, SingleLineTakesTheWholeTextWithItsLineEnds)

@@ -136,30 +136,36 @@ protected:
     }
 
     // Shows each of the names a Linux disk may hold with show, and checks that
-    // hwnd then looks as it does with the name's shown form, and unlike the
-    // name it could once pass for.
+    // hwnd then looks as it does with the name's readable form (where there
+    // is one in plain characters), and unlike the names it could pass for.
     void ExpectNamesDrawnAsTheyRead(HWND hwnd, const std::function<void(const std::string&)>& show)
     {
         struct Case
         {
             std::string name;
-            std::string shown;
-            std::string imitated;
+            std::string readable;
+            std::vector<std::string> imitated;
         };
         const Case cases[] = {
-            {"meeting 10\uF03A30.txt", "meeting 10:30.txt", "meeting 1030.txt"},
-            {"new\nline.txt", "new\u240Aline.txt", "new"},
-            {"report\u202Efdp.exe", "report\uFFFDfdp.exe", "reportexe.pdf"},
+            {"meeting 10\uF03A30.txt", "meeting 10:30.txt", {"meeting 1030.txt"}},
+            {"new\nline.txt", "new\u240Aline.txt", {"new", "newline.txt"}},
+            {"report\u202Efdp.exe", "", {"reportexe.pdf", "reportfdp.exe"}},
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.shown);
+            SCOPED_TRACE(c.name);
             show(c.name);
             const std::vector<LONG> drawn = Pixels(hwnd);
-            show(c.shown);
-            EXPECT_EQ(drawn, Pixels(hwnd));
-            show(c.imitated);
-            EXPECT_NE(drawn, Pixels(hwnd));
+            if (!c.readable.empty())
+            {
+                show(c.readable);
+                EXPECT_EQ(drawn, Pixels(hwnd));
+            }
+            for (const std::string& imitated : c.imitated)
+            {
+                show(imitated);
+                EXPECT_NE(drawn, Pixels(hwnd)) << imitated;
+            }
         }
     }
 
