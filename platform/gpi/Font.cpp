@@ -288,19 +288,22 @@ constexpr double kMarkTypeSize = 0.75;
 constexpr int kMarkPadding = 2;
 constexpr int kMarkGap = 1;
 
-// The short name of a control picture ("NUL" to "US", "SP", "DEL", "NL") or
-// of a bidirectional control ("LRM", "RLO", "PDI", ...); empty for every
-// other character.
+// The short name of a control picture ("NUL" to "US", "SP", "DEL", "NL"), of
+// a bidirectional control ("LRM", "RLO", "PDI", ...) or of an invisible
+// character ("SHY", "ZWSP", "WJ", "BOM"); empty for every other character.
 std::string_view MarkName(char32_t c)
 {
     static constexpr std::string_view kPictures[] = {
         "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",  "VT",
         "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
         "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",  "SP",  "DEL"};
-    static constexpr std::pair<char32_t, std::string_view> kBidirectional[] = {
-        {0x061C, "ALM"}, {0x200E, "LRM"}, {0x200F, "RLM"}, {0x202A, "LRE"},
-        {0x202B, "RLE"}, {0x202C, "PDF"}, {0x202D, "LRO"}, {0x202E, "RLO"},
-        {0x2066, "LRI"}, {0x2067, "RLI"}, {0x2068, "FSI"}, {0x2069, "PDI"}};
+    // The bidirectional controls, and the characters that take no room and
+    // join nothing, which would let "re<ZWSP>port" pass for "report".
+    static constexpr std::pair<char32_t, std::string_view> kInvisible[] = {
+        {0x061C, "ALM"}, {0x200E, "LRM"},  {0x200F, "RLM"}, {0x202A, "LRE"},
+        {0x202B, "RLE"}, {0x202C, "PDF"},  {0x202D, "LRO"}, {0x202E, "RLO"},
+        {0x2066, "LRI"}, {0x2067, "RLI"},  {0x2068, "FSI"}, {0x2069, "PDI"},
+        {0x00AD, "SHY"}, {0x200B, "ZWSP"}, {0x2060, "WJ"},  {0xFEFF, "BOM"}};
     if (c >= kControlPictures && c < kControlPictures + std::size(kPictures))
     {
         return kPictures[c - kControlPictures];
@@ -309,7 +312,7 @@ std::string_view MarkName(char32_t c)
     {
         return "NL";
     }
-    for (const auto& [control, name] : kBidirectional)
+    for (const auto& [control, name] : kInvisible)
     {
         if (c == control)
         {

@@ -102,10 +102,11 @@ std::string SanitizeUtf8(std::string_view text);
 // name cannot hold (U+F000 + \ : * ? " < > |) as that character; control
 // characters as their control pictures (U+2400 to U+241F, U+2421), line and
 // paragraph separators as U+2424, C1 controls as U+FFFD; every other
-// character as it is. The control pictures and the bidirectional controls
-// are drawn as their short names in a box ("LF", "ESC", "NL", "RLO") and
-// never reorder their neighbours, so that no text hides a part of itself,
-// breaks its line or turns round.
+// character as it is. The control pictures, the bidirectional controls and
+// the characters that take no room (soft hyphen, zero width space, word
+// joiner, byte order mark) are drawn as their short names in a box ("LF",
+// "ESC", "NL", "RLO", "ZWSP") and never reorder their neighbours, so that no
+// text hides a part of itself, breaks its line or turns round.
 char32_t ShownCharacter(char32_t c);
 // The text as it is drawn and measured: valid UTF-8, each character as
 // ShownCharacter gives it.

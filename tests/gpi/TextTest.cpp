@@ -495,6 +495,8 @@ TEST(ShownTextTest, NoNameDrawsLikeAnother)
         {"report\u202Efdp.exe", "reportexe.pdf", true},
         {"report\u202Efdp.exe", "reportfdp.exe", true},
         {"a\u200Fb.txt", "ab.txt", true},
+        {"re\u200Bport.txt", "report.txt", true},
+        {"re\u00ADport.txt", "report.txt", true},
         {"\u05D0.txt", "txt.\u05D0", true},
         {"new\nline.txt", "new", false},
     };
@@ -515,7 +517,8 @@ TEST(ShownTextTest, InvisibleCharactersDrawAsMarksOfTheirOwn)
 {
     const std::string invisible[] = {"\n",     "\r",     "\t",     "\x1B",   "\x7F",
                                      "\u2028", "\u200E", "\u200F", "\u202D", "\u202E",
-                                     "\u2066", "\u2069", "\u061C", " ",      ""};
+                                     "\u2066", "\u2069", "\u061C", "\u00AD", "\u200B",
+                                     "\u2060", "\uFEFF", " ",      ""};
     std::vector<std::vector<LONG>> drawn;
     for (const std::string& c : invisible)
     {
