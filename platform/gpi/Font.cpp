@@ -67,6 +67,9 @@ PangoContext* MeasuringContext(int scale)
     cairo_surface_set_device_scale(surface, scale, scale);
     cairo_t* cr = cairo_create(surface);
     PangoContext* context = pango_font_map_create_context(fontMap);
+    // Left to right whatever the first letter, so that a name starting in a
+    // right-to-left script keeps its order against the others.
+    pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
     pango_cairo_update_context(cr, context);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -142,7 +145,56 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// The private-use forms U+F000 + c that the file calls give the characters
+// a DOS name cannot hold.
+bool IsPrivateFormOfNameCharacter(char32_t c)
+{
+    constexpr std::u32string_view kNameCharacters = U"\\:*?\"<>|";
+    return c >= 0xF000 && c < 0xF080 &&
+           kNameCharacters.find(c - 0xF000) != std::u32string_view::npos;
+}
+
+constexpr char32_t kControlPictures = 0x2400; // SYMBOL FOR NULL; U+2421 for DELETE
+constexpr char32_t kNewlineSymbol = 0x2424;   // SYMBOL FOR NEWLINE
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 } // namespace
+
+char32_t ShownCharacter(char32_t c)
+{
+    if (IsPrivateFormOfNameCharacter(c))
+    {
+        return c - 0xF000;
+    }
+    if (c < 0x20)
+    {
+        return kControlPictures + c;
+    }
+    if (c == 0x7F)
+    {
+        return kControlPictures + 0x21;
+    }
+    if (c == 0x2028 || c == 0x2029)
+    {
+        return kNewlineSymbol;
+    }
+    if (c >= 0x80 && c < 0xA0)
+    {
+        return kReplacementCharacter;
+    }
+    return c;
+}
+
+std::string ShownText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+    {
+        AppendUtf8(out, ShownCharacter(DecodeUtf8(text, i)));
+    }
+    return out;
+}
 
 std::string SanitizeUtf8(std::string_view text)
 {
@@ -225,17 +277,103 @@ std::string FamilyListFor(std::string_view face)
     return std::string(face) + ",Liberation Sans,DejaVu Sans,sans-serif";
 }
 
+namespace
+{
+
+// A control picture or a bidirectional control is drawn as its short name
+// in a small box, the same on every machine whatever its fonts hold: the
+// name in type of this fraction of the font's size, padded inside the box
+// and apart from its neighbours.
+constexpr double kMarkTypeSize = 0.75;
+constexpr int kMarkPadding = 2;
+constexpr int kMarkGap = 1;
+
+// The short name of a control picture ("NUL" to "US", "SP", "DEL", "NL"), of
+// a bidirectional control ("LRM", "RLO", "PDI", ...) or of an invisible
+// character ("SHY", "ZWSP", "WJ", "BOM"); empty for every other character.
+std::string_view MarkName(char32_t c)
+{
+    static constexpr std::string_view kPictures[] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",  "VT",
+        "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+        "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",  "SP",  "DEL"};
+    // The bidirectional controls, and the characters that take no room and
+    // join nothing, which would let "re<ZWSP>port" pass for "report".
+    static constexpr std::pair<char32_t, std::string_view> kInvisible[] = {
+        {0x061C, "ALM"}, {0x200E, "LRM"},  {0x200F, "RLM"}, {0x202A, "LRE"},
+        {0x202B, "RLE"}, {0x202C, "PDF"},  {0x202D, "LRO"}, {0x202E, "RLO"},
+        {0x2066, "LRI"}, {0x2067, "RLI"},  {0x2068, "FSI"}, {0x2069, "PDI"},
+        {0x00AD, "SHY"}, {0x200B, "ZWSP"}, {0x2060, "WJ"},  {0xFEFF, "BOM"}};
+    if (c >= kControlPictures && c < kControlPictures + std::size(kPictures))
+    {
+        return kPictures[c - kControlPictures];
+    }
+    if (c == kNewlineSymbol)
+    {
+        return "NL";
+    }
+    for (const auto& [control, name] : kInvisible)
+    {
+        if (c == control)
+        {
+            return name;
+        }
+    }
+    return "";
+}
+
+// Calls run for each stretch of a shown text without marks and mark for the
+// name of each mark, in the order of the text. The marks are drawn by
+// themselves, so that no bidirectional control reaches a layout.
+template <typename Run, typename Mark>
+void ForEachPiece(std::string_view shown, const Run& run, const Mark& mark)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < shown.size();)
+    {
+        const std::size_t at = i;
+        const std::string_view name = MarkName(DecodeUtf8(shown, i));
+        if (name.empty())
+        {
+            continue;
+        }
+        if (at > start)
+        {
+            run(shown.substr(start, at - start));
+        }
+        mark(name);
+        start = i;
+    }
+    if (start < shown.size())
+    {
+        run(shown.substr(start));
+    }
+}
+
+double LogicalWidth(PangoLayout* layout)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return logical.width;
+}
+
+} // namespace
+
 struct Font::Pango
 {
     PangoContext* context = nullptr;
     PangoFontDescription* description = nullptr;
+    PangoFontDescription* markDescription = nullptr;
     PangoAttrList* attributes = nullptr;
 
     ~Pango()
     {
-        if (description != nullptr)
+        for (PangoFontDescription* font : {description, markDescription})
         {
-            pango_font_description_free(description);
+            if (font != nullptr)
+            {
+                pango_font_description_free(font);
+            }
         }
         if (attributes != nullptr)
         {
@@ -243,14 +381,33 @@ struct Font::Pango
         }
     }
 
-    PangoLayout* Layout(std::string_view utf8) const
+    // A layout of a text already in its shown form.
+    PangoLayout* Layout(std::string_view shown, bool mark = false) const
     {
         PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_font_description(layout, description);
+        pango_layout_set_font_description(layout, mark ? markDescription : description);
         pango_layout_set_attributes(layout, attributes);
-        const std::string text = SanitizeUtf8(utf8);
-        pango_layout_set_text(layout, text.data(), int(text.size()));
+        pango_layout_set_auto_dir(layout, FALSE);
+        pango_layout_set_text(layout, shown.data(), int(shown.size()));
         return layout;
+    }
+
+    // The advance of a shown text without marks, in Pango units.
+    double RunAdvance(std::string_view shown) const
+    {
+        PangoLayout* layout = Layout(shown);
+        const double advance = LogicalWidth(layout);
+        g_object_unref(layout);
+        return advance;
+    }
+
+    // The advance of a mark's box: whole pixels, in Pango units.
+    double MarkAdvance(std::string_view name) const
+    {
+        PangoLayout* layout = Layout(name, true);
+        const double width = std::ceil(LogicalWidth(layout) / PANGO_SCALE);
+        g_object_unref(layout);
+        return (width + 2 * (kMarkPadding + kMarkGap)) * PANGO_SCALE;
     }
 };
 
@@ -283,6 +440,11 @@ Font::Font(FontName name, int scale)
     pango_font_description_set_absolute_size(pango_->description, pixels * PANGO_SCALE);
     pango_->attributes = pango_attr_list_new();
     pango_attr_list_insert(pango_->attributes, pango_attr_font_features_new(kFeatures));
+    pango_->markDescription = pango_font_description_copy(pango_->description);
+    pango_font_description_set_weight(pango_->markDescription, PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(pango_->markDescription, PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(pango_->markDescription,
+                                             pixels * kMarkTypeSize * PANGO_SCALE);
 
     if (PangoFont* font = pango_context_load_font(pango_->context, pango_->description))
     {
@@ -321,13 +483,11 @@ double Font::Advance(char32_t character) const
             return found->second;
         }
     }
+    const char32_t shown = ShownCharacter(character);
+    const std::string_view mark = MarkName(shown);
     std::string text;
-    AppendUtf8(text, character);
-    PangoLayout* layout = pango_->Layout(text);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    const double advance = logical.width;
+    AppendUtf8(text, shown);
+    const double advance = mark.empty() ? pango_->RunAdvance(text) : pango_->MarkAdvance(mark);
     if (character < 128)
     {
         asciiAdvances_[character] = advance;
@@ -419,21 +579,55 @@ LONG Font::TextWidth(std::string_view utf8) const
 LONG Font::LayoutWidth(std::string_view utf8) const
 {
     std::lock_guard lock(PangoMutex());
-    PangoLayout* layout = pango_->Layout(utf8);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return LONG(std::ceil(double(logical.width) / PANGO_SCALE));
+    double width = 0;
+    ForEachPiece(
+        ShownText(utf8), [&](std::string_view run) { width += pango_->RunAdvance(run); },
+        [&](std::string_view mark) { width += pango_->MarkAdvance(mark); });
+    return LONG(std::ceil(width / PANGO_SCALE));
 }
 
 void Font::Draw(cairo_t* cr, double x, double baseline, std::string_view utf8) const
 {
     std::lock_guard lock(PangoMutex());
-    PangoLayout* layout = pango_->Layout(utf8);
-    const double layoutBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-    cairo_move_to(cr, x, baseline - layoutBaseline);
+    ForEachPiece(
+        ShownText(utf8),
+        [&](std::string_view run)
+        {
+            PangoLayout* layout = pango_->Layout(run);
+            const double layoutBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+            cairo_move_to(cr, x, baseline - layoutBaseline);
+            pango_cairo_show_layout(cr, layout);
+            x += LogicalWidth(layout) / PANGO_SCALE;
+            g_object_unref(layout);
+        },
+        [&](std::string_view mark)
+        {
+            DrawMark(cr, x, baseline, mark);
+            x += pango_->MarkAdvance(mark) / PANGO_SCALE;
+        });
+}
+
+void Font::DrawMark(cairo_t* cr, double x, double baseline, std::string_view name) const
+{
+    const double width = pango_->MarkAdvance(name) / PANGO_SCALE - 2 * kMarkGap;
+    const double top = baseline - std::round(ascent_ * 0.8);
+    const double bottom = baseline + std::round(descent_ * 0.6);
+    const double left = std::round(x) + kMarkGap;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, left + 0.5, top + 0.5, width - 1, bottom - top - 1);
+    cairo_stroke(cr);
+    PangoLayout* layout = pango_->Layout(name, true);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double textWidth = double(logical.width) / PANGO_SCALE;
+    const double textHeight = double(logical.height) / PANGO_SCALE;
+    cairo_move_to(cr, std::round(left + (width - textWidth) / 2),
+                  std::round(top + (bottom - top - textHeight) / 2));
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
+    cairo_restore(cr);
 }
 
 } // namespace platform::gpi

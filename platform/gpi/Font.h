@@ -71,6 +71,8 @@ public:
 private:
     Font(FontName name, int scale);
     double Advance(char32_t character) const;
+    // A mark's box with its short name; the Pango lock held.
+    void DrawMark(cairo_t* cr, double x, double baseline, std::string_view name) const;
     // Fills the advances of U+0001 to U+007F once; the Pango lock held.
     void LearnAscii() const;
 
@@ -95,5 +97,19 @@ private:
 
 // Valid UTF-8 for Pango: every invalid byte becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
+
+// What is drawn for a character: the private-use form of a character a DOS
+// name cannot hold (U+F000 + \ : * ? " < > |) as that character; control
+// characters as their control pictures (U+2400 to U+241F, U+2421), line and
+// paragraph separators as U+2424, C1 controls as U+FFFD; every other
+// character as it is. The control pictures, the bidirectional controls and
+// the characters that take no room (soft hyphen, zero width space, word
+// joiner, byte order mark) are drawn as their short names in a box ("LF",
+// "ESC", "NL", "RLO", "ZWSP") and never reorder their neighbours, so that no
+// text hides a part of itself, breaks its line or turns round.
+char32_t ShownCharacter(char32_t c);
+// The text as it is drawn and measured: valid UTF-8, each character as
+// ShownCharacter gives it.
+std::string ShownText(std::string_view text);
 
 } // namespace platform::gpi

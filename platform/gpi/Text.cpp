@@ -324,8 +324,10 @@ LONG WinDrawText(HPS hps, LONG lCount, PCSZ pchText, RECTL* prcl, LONG clrFore, 
             const Font& font = FontOf(ps);
             const bool mnemonic = flCmd & DT_MNEMONIC;
             const RECTL bounded = WithinDrawingRange(*prcl);
-            const Line line = TakeLine(*text, font, bounded.xRight - bounded.xLeft,
-                                       flCmd & DT_WORDBREAK, mnemonic);
+            const Line line = (flCmd & DT_SINGLELINE)
+                                  ? Line{*text, text->size()}
+                                  : TakeLine(*text, font, bounded.xRight - bounded.xLeft,
+                                             flCmd & DT_WORDBREAK, mnemonic);
             const DisplayText display = WithoutMnemonics(line.source, mnemonic);
             const LONG width = font.TextWidth(display.text);
             const RECTL box = WithinDrawingRange(ToSurface(ps, bounded));

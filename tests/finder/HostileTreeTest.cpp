@@ -4,6 +4,8 @@
 // search ends, finds each file once and shows it as the file system names it.
 #include "SearchSession.h"
 #include "dos/Namespace.h"
+#include "pm/Paint.h"
+#include "support/TestRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +49,54 @@ protected:
     {
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // What a window of the program shows in a rectangle of its own, once drawn.
+    std::vector<LONG> DrawnIn(HWND hwnd, const RECTL& rect)
+    {
+        EXPECT_TRUE(testkit::WaitIdle());
+        EXPECT_TRUE(WinUpdateWindow(frame_));
+        std::vector<LONG> pixels;
+        for (LONG y = rect.yBottom; y < rect.yTop; ++y)
+        {
+            for (LONG x = rect.xLeft; x < rect.xRight; ++x)
+            {
+                POINTL at{x, y};
+                WinMapWindowPoints(hwnd, frame_, &at, 1);
+                const auto pixel = pm::BackingPixel(frame_, at.x, at.y);
+                pixels.push_back(pixel ? LONG(*pixel & 0xFFFFFF) : -1);
+            }
+        }
+        return pixels;
+    }
+
+    PRECORDCORE RowNamed(const std::string& dosName)
+    {
+        for (PRECORDCORE record = CnrFirstRecord(cnr_); record != nullptr;
+             record = CnrNextRecord(cnr_, record))
+        {
+            const String text = CnrGetFieldString(cnr_, record, resultColumns[0]);
+            if (text.Text() != nullptr && text.Text() == dosName)
+            {
+                return record;
+            }
+        }
+        return nullptr;
+    }
+
+    RECTL RectOf(PRECORDCORE row)
+    {
+        LONG x = 0, y = 0, width = 0, height = 0;
+        CnrQueryRecordRect(cnr_, row, FALSE, CMA_TEXT, x, y, width, height);
+        return RECTL{x, y, x + width, y + height};
+    }
+
+    // The row's name and path cells holding another name in the same folder.
+    void ShowRowAs(PRECORDCORE row, const std::string& folder, const std::string& name)
+    {
+        CnrSetFieldString(cnr_, row, resultColumns[0], name.c_str());
+        CnrSetFieldString(cnr_, row, resultColumns[6], (folder + name).c_str());
+        CnrInvalidateRecords(cnr_, nullptr, 0, 0);
     }
 
     static Names DosForms(const Names& natives)
@@ -399,6 +449,87 @@ TEST_F(HostileTreeTest, PatternsOfEveryShapeEndTheSearch)
         EXPECT_EQ(Column(0).size(), c.rows);
         EXPECT_EQ(StatusOf(kSearchPageIndex), c.rows == 0 ? "No matching files found." : "");
     }
+}
+
+// Names drawn as a user reads them on the Results page and in the start-path
+// list: the characters a DOS name cannot hold as themselves, a line end as a
+// mark instead of the end of the name, an override as a mark that turns
+// nothing round. Each row looks as its readable name does and unlike the
+// names it could pass for.
+TEST_F(HostileTreeTest, NamesAreDrawnAsTheyReadAndNoneLooksLikeAnother)
+{
+    struct Case
+    {
+        std::string native;
+        std::string readable; // empty: none in plain characters
+        Names imitated;
+    };
+    const Case cases[] = {
+        {"meeting 10:30.txt", "meeting 10:30.txt", {"meeting 1030.txt"}},
+        {"new\nline.txt", "new\u240Aline.txt", {"new", "newline.txt"}},
+        {"report\u202Efdp.exe", "", {"reportexe.pdf", "reportfdp.exe"}},
+    };
+    Names natives;
+    for (const Case& c : cases)
+    {
+        Make("drawn/10:30 notes/" + c.native);
+        natives.push_back(c.native);
+    }
+    StartProgram();
+    answer_ = MBID_YES;
+    EXPECT_EQ(testkit::DropFiles(searchPage.hwnd, 5, 5, {Native("drawn/10:30 notes")}),
+              testkit::DragOp::Move);
+    ASSERT_TRUE(testkit::WaitIdle());
+    TypePatterns("*");
+    Go();
+    ASSERT_EQ(Sorted(Column(0)), DosForms(natives));
+    ASSERT_EQ(TopPage(), notebookPageIds[kResultsPageIndex]);
+    ASSERT_TRUE(
+        testkit::SavePicture(notebook_, testrun::PictureFolder() + "tandrel-results-names-x1.png"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.native);
+        const std::string dosName = dosfs::NativeNameToDos(c.native);
+        const PRECORDCORE row = RowNamed(dosName);
+        ASSERT_NE(row, nullptr);
+        const std::string path = CnrGetFieldString(cnr_, row, resultColumns[6]).Text();
+        ASSERT_EQ(path.substr(path.size() - dosName.size()), dosName);
+        const std::string folder = path.substr(0, path.size() - dosName.size());
+        const RECTL rect = RectOf(row);
+        const std::vector<LONG> drawn = DrawnIn(cnr_.hwnd, rect);
+        if (!c.readable.empty())
+        {
+            ShowRowAs(row, folder, c.readable);
+            EXPECT_EQ(DrawnIn(cnr_.hwnd, rect), drawn);
+        }
+        for (const std::string& imitated : c.imitated)
+        {
+            ShowRowAs(row, folder, imitated);
+            EXPECT_NE(DrawnIn(cnr_.hwnd, rect), drawn) << imitated;
+        }
+        ShowRowAs(row, folder, dosName);
+    }
+
+    // The dropped folder in the start-path list.
+    WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), MPVOID);
+    const HWND list = searchsession::OnSearchPage(3028);
+    char text[300] = "";
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof text), MPFROMP(text));
+    const std::string item = text;
+    const std::size_t colon = item.find("\uF03A");
+    ASSERT_NE(colon, std::string::npos) << item;
+    const auto showItem = [&](const std::string& shown)
+    { WinSendMsg(list, LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP(shown.c_str())); };
+    RECTL all{};
+    WinQueryWindowRect(list, &all);
+    const std::vector<LONG> drawn = DrawnIn(list, all);
+    showItem(std::string(item).replace(colon, 3, ":"));
+    EXPECT_EQ(DrawnIn(list, all), drawn);
+    showItem(std::string(item).replace(colon, 3, ""));
+    EXPECT_NE(DrawnIn(list, all), drawn);
+    showItem(item);
+    ASSERT_TRUE(testkit::SavePicture(notebook_,
+                                     testrun::PictureFolder() + "tandrel-startpaths-names-x1.png"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "MemoryPS.h"
 #include "gpi/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -415,6 +416,153 @@ TEST(WinDrawTextTest, EraseRectFillsTheRectangleAndTextIsClippedToIt)
         }
     }
     EXPECT_GT(CountColor(ps, 0x00FF00, RECTL{5, 5, 15, 15}), 0);
+}
+
+struct ShownCase
+{
+    std::string text;
+    std::string shown;
+};
+
+// Names as a Linux disk holds them: the private-use forms of the characters
+// a DOS name cannot hold read as those characters; controls and separators
+// become their pictures; all else stays (the bidirectional controls too,
+// which are drawn as marks).
+const ShownCase kShownCases[] = {
+    {"meeting 10\uF03A30.txt", "meeting 10:30.txt"},
+    {"\uF05C\uF03A\uF02A\uF03F\uF022\uF03C\uF03E\uF07C", "\\:*?\"<>|"},
+    {"\uF041\uF02F\uE000\uF8FF", "\uF041\uF02F\uE000\uF8FF"},
+    {"new\nline.txt", "new\u240Aline.txt"},
+    {"tab\there\r", "tab\u2409here\u240D"},
+    {std::string("nul\0.\x1B.\x7F", 8), "nul\u2400.\u241B.\u2421"},
+    {"report\u202Efdp.exe", "report\u202Efdp.exe"},
+    {"c1\u0085\u009Bend", "c1\uFFFD\uFFFDend"},
+    {"para\u2028graph\u2029", "para\u2424graph\u2424"},
+    {"Größe – déjà vu \u05D0\u05D1 \u0627", "Größe – déjà vu \u05D0\u05D1 \u0627"},
+    {"bad\xFF", "bad\uFFFD"},
+};
+
+TEST(ShownTextTest, NamesAreShownAsTheyReadAndMeasuredSo)
+{
+    auto font = FontFor("8.Helv");
+    for (const ShownCase& c : kShownCases)
+    {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(platform::gpi::ShownText(c.text), c.shown);
+        EXPECT_EQ(font->TextWidth(c.text), font->TextWidth(c.shown));
+        EXPECT_EQ(font->LayoutWidth(c.text), font->LayoutWidth(c.shown));
+    }
+}
+
+// The pixels of a text drawn at the left of a white strip.
+std::vector<LONG> Drawn(const std::string& text, ULONG flags = DT_SINGLELINE)
+{
+    MemoryPS ps(200, 20);
+    RECTL rect{2, 0, 200, 20};
+    WinDrawText(ps.hps(), LONG(text.size()), text.data(), &rect, RGB_BLACK, RGB_WHITE,
+                DT_VCENTER | flags);
+    std::vector<LONG> pixels;
+    for (LONG y = 0; y < ps.cy(); ++y)
+    {
+        for (LONG x = 0; x < ps.cx(); ++x)
+        {
+            pixels.push_back(ps.Rgb(x, y));
+        }
+    }
+    return pixels;
+}
+
+TEST(ShownTextTest, EachNameDrawsAsItsShownForm)
+{
+    for (const ShownCase& c : kShownCases)
+    {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Drawn(c.text), Drawn(c.shown));
+    }
+}
+
+// Pairs a name could pass itself off as before: an override that turned
+// "fdp.exe" round, a line end that hid the rest, a mark that vanished, a
+// right-to-left first letter that put the extension in front.
+TEST(ShownTextTest, NoNameDrawsLikeAnother)
+{
+    struct Pair
+    {
+        std::string name, other;
+        bool onEveryLine; // also where a line end ends the line
+    };
+    const Pair pairs[] = {
+        {"report\u202Efdp.exe", "reportexe.pdf", true},
+        {"report\u202Efdp.exe", "reportfdp.exe", true},
+        {"a\u200Fb.txt", "ab.txt", true},
+        {"re\u200Bport.txt", "report.txt", true},
+        {"re\u00ADport.txt", "report.txt", true},
+        {"\u05D0.txt", "txt.\u05D0", true},
+        {"new\nline.txt", "new", false},
+    };
+    for (const Pair& pair : pairs)
+    {
+        SCOPED_TRACE(pair.name);
+        EXPECT_NE(Drawn(pair.name), Drawn(pair.other));
+        if (pair.onEveryLine)
+        {
+            EXPECT_NE(Drawn(pair.name, 0), Drawn(pair.other, 0));
+        }
+    }
+}
+
+// Each invisible character shows as a mark of its own, so no two names that
+// differ in one look alike; an override turns nothing round.
+TEST(ShownTextTest, InvisibleCharactersDrawAsMarksOfTheirOwn)
+{
+    const std::string invisible[] = {"\n",     "\r",     "\t",     "\x1B",   "\x7F",
+                                     "\u2028", "\u200E", "\u200F", "\u202D", "\u202E",
+                                     "\u2066", "\u2069", "\u061C", "\u00AD", "\u200B",
+                                     "\u2060", "\uFEFF", " ",      ""};
+    std::vector<std::vector<LONG>> drawn;
+    for (const std::string& c : invisible)
+    {
+        drawn.push_back(Drawn("a" + c + "b"));
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+    {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+        {
+            EXPECT_NE(drawn[i], drawn[j]) << i << " " << j;
+        }
+    }
+    // "RLO" and "LRO" take the same box; what follows is drawn alike.
+    auto font = FontFor("8.Helv");
+    ASSERT_EQ(font->TextWidth("\u202E"), font->TextWidth("\u202D"));
+    const std::vector<LONG> right = Drawn("\u202Efdp.exe");
+    const std::vector<LONG> left = Drawn("\u202Dfdp.exe");
+    const std::size_t after = std::size_t(2 + font->TextWidth("\u202E"));
+    for (std::size_t at = 0; at < right.size(); at += 200)
+    {
+        EXPECT_TRUE(std::equal(right.begin() + at + after, right.begin() + at + 200,
+                               left.begin() + at + after))
+            << "row " << at / 200;
+    }
+    EXPECT_NE(right, left);
+}
+
+TEST(WinDrawTextTest, SingleLineTakesTheWholeTextWithItsLineEnds)
+{
+    MemoryPS ps(2, 2);
+    auto font = FontFor("8.Helv");
+    for (const std::string text : {"new\nline.txt", "ab\r\ncd", "end\n"})
+    {
+        SCOPED_TRACE(text);
+        RECTL rect{0, 0, 3, 30};
+        EXPECT_EQ(WinDrawText(ps.hps(), -1, text.c_str(), &rect, 0, 0,
+                              DT_SINGLELINE | DT_WORDBREAK | DT_QUERYEXTENT),
+                  LONG(text.size()));
+        EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth(platform::gpi::ShownText(text)));
+    }
+    // Without it a text still ends at its first line end.
+    RECTL rect{0, 0, 200, 30};
+    EXPECT_EQ(WinDrawText(ps.hps(), -1, "new\nline.txt", &rect, 0, 0, DT_QUERYEXTENT), 4);
+    EXPECT_EQ(rect.xRight - rect.xLeft, font->TextWidth("new"));
 }
 
 } // namespace

@@ -1255,6 +1255,48 @@ HWND MakeResultsNotebook(HWND top)
     return cnr;
 }
 
+TEST_F(ContainerTest, CellsShowNamesAsTheyRead)
+{
+    MakeContainer();
+    const PRECORDCORE row = Fill(2)[1];
+    ExpectNamesDrawnAsTheyRead(cnr_,
+                               [&](const std::string& name)
+                               {
+                                   ReplaceText(row, 0, name);
+                                   ReplaceText(row, 4, "C:\\DATA\\" + name);
+                                   WinSendMsg(cnr_, CM_INVALIDATERECORD, nullptr,
+                                              MPFROM2SHORT(0, 0));
+                               });
+}
+
+// Names a Linux disk may hold, as the container draws them, at scale 1 and 2.
+TEST_F(ContainerTest, PictureOfNamesAsTheyRead)
+{
+    static const char* const names[] = {
+        "meeting 10\uF03A30.txt", "new\nline.txt",    "tab\there.txt",
+        "report\u202Efdp.exe",    "\u05D0\u05D1.txt", "what\uF03F \uF03Cdraft\uF03E.doc",
+        "esc\x1B[0m.log"};
+    AtScales1And2(
+        [&](int scale)
+        {
+            MakeContainer(CCS_EXTENDSEL, 360, 170);
+            for (const char* name : names)
+            {
+                PRECORDCORE record = Alloc();
+                SetText(record, 0, name);
+                SetText(record, 4, std::string("D:\\DATA\\") + name);
+                records_.push_back(record);
+                Insert(record);
+            }
+            const std::string path = PicturePath("container-names", scale);
+            EXPECT_TRUE(testkit::SavePicture(cnr_, path));
+            FreeTexts();
+            WinDestroyWindow(cnr_);
+            cnr_ = 0;
+            columns_.clear();
+        });
+}
+
 TEST_F(ContainerTest, PictureOfAResultsList)
 {
     static const char* const names[] = {

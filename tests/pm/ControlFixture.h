@@ -117,6 +117,58 @@ protected:
         return pixel ? LONG(*pixel & 0xFFFFFF) : -1;
     }
 
+    // Every logical pixel of a window, row by row, once the drawing is up to date.
+    std::vector<LONG> Pixels(HWND hwnd)
+    {
+        EXPECT_TRUE(testkit::WaitIdle());
+        EXPECT_TRUE(WinUpdateWindow(owner_));
+        RECTL rect{};
+        WinQueryWindowRect(hwnd, &rect);
+        std::vector<LONG> pixels;
+        for (LONG y = rect.yBottom; y < rect.yTop; ++y)
+        {
+            for (LONG x = rect.xLeft; x < rect.xRight; ++x)
+            {
+                pixels.push_back(DrawnPixel(hwnd, x, y));
+            }
+        }
+        return pixels;
+    }
+
+    // Shows each of the names a Linux disk may hold with show, and checks that
+    // hwnd then looks as it does with the name's readable form (where there
+    // is one in plain characters), and unlike the names it could pass for.
+    void ExpectNamesDrawnAsTheyRead(HWND hwnd, const std::function<void(const std::string&)>& show)
+    {
+        struct Case
+        {
+            std::string name;
+            std::string readable;
+            std::vector<std::string> imitated;
+        };
+        const Case cases[] = {
+            {"meeting 10\uF03A30.txt", "meeting 10:30.txt", {"meeting 1030.txt"}},
+            {"new\nline.txt", "new\u240Aline.txt", {"new", "newline.txt"}},
+            {"report\u202Efdp.exe", "", {"reportexe.pdf", "reportfdp.exe"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            show(c.name);
+            const std::vector<LONG> drawn = Pixels(hwnd);
+            if (!c.readable.empty())
+            {
+                show(c.readable);
+                EXPECT_EQ(drawn, Pixels(hwnd));
+            }
+            for (const std::string& imitated : c.imitated)
+            {
+                show(imitated);
+                EXPECT_NE(drawn, Pixels(hwnd)) << imitated;
+            }
+        }
+    }
+
     // Runs body at display scale 1 and then 2, and puts the scale back.
     static void AtScales1And2(const std::function<void(int scale)>& body)
     {

@@ -490,6 +490,17 @@ TEST_F(EntryFieldTest, TheWindowTextIsTheFieldsText)
     EXPECT_EQ(data.ichMaxSel, 3);
 }
 
+TEST_F(EntryFieldTest, TheFieldShowsNamesAsTheyRead)
+{
+    const HWND field = MakeField();
+    ExpectNamesDrawnAsTheyRead(field,
+                               [&](const std::string& name)
+                               {
+                                   WinSetWindowText(field, name.c_str());
+                                   ASSERT_EQ(Text(field), name);
+                               });
+}
+
 TEST_F(EntryFieldTest, ControlDataGivesLimitAndSelection)
 {
     ENTRYFDATA data{sizeof(ENTRYFDATA), 1024, 2, 4};

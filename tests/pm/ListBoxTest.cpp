@@ -780,6 +780,18 @@ TEST_F(ListBoxTest, LooksOfItems)
     EXPECT_EQ(Pixel(list, kListCx - 5, RowY(0)), field);
 }
 
+TEST_F(ListBoxTest, ItemsShowNamesAsTheyRead)
+{
+    const HWND list = MakeList(0, 2);
+    ExpectNamesDrawnAsTheyRead(list,
+                               [&](const std::string& name)
+                               {
+                                   WinSendMsg(list, LM_SETITEMTEXT, MPFROMSHORT(1),
+                                              MPFROMP(name.c_str()));
+                                   ASSERT_EQ(Text(list, 1), name);
+                               });
+}
+
 // List boxes in their states, at scale 1 and 2.
 TEST_F(ListBoxTest, PictureOfTheStates)
 {

@@ -517,6 +517,20 @@ TEST_F(NotebookTest, EachPageHasItsOwnStatusLine)
     EXPECT_EQ(inkOnStatusLine(), 0);
 }
 
+TEST_F(NotebookTest, StatusLinesShowNamesAsTheyRead)
+{
+    const HWND book = MakeBook();
+    MakeThreePages(book);
+    ExpectNamesDrawnAsTheyRead(book,
+                               [&](const std::string& name)
+                               {
+                                   const std::string status = "Searching T:\\DOCS\\" + name;
+                                   WinSendMsg(book, BKM_SETSTATUSLINETEXT,
+                                              MPFROMLONG(LONG(ids_[0])), MPFROMP(status.c_str()));
+                                   ASSERT_EQ(StatusOf(book, ids_[0]), status);
+                               });
+}
+
 TEST_F(NotebookTest, TheOwnerHearsOfEveryNewTopPageAfterItIsShown)
 {
     const HWND book = MakeBook();

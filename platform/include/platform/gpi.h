@@ -275,8 +275,14 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, POINTL
 // after the first one is underlined; "~~" draws one "~". DT_QUERYEXTENT:
 // nothing is drawn and the rectangle becomes the box the text would take.
 // DT_UNDERSCORE and DT_STRIKEOUT draw a line under or through the whole
-// text. Colours are those of the presentation space's colour mode; the back colour
-// is used by DT_ERASERECT and, with BM_OVERPAINT, behind the text.
+// text. DT_SINGLELINE: the whole text is the line, its line ends drawn as
+// marks. Colours are those of the presentation space's colour mode; the back
+// colour is used by DT_ERASERECT and, with BM_OVERPAINT, behind the text.
+//
+// Every text call draws and measures a text as it is shown: the private-use
+// forms of the characters a DOS name cannot hold as those characters, left
+// to right; control characters, bidirectional controls and characters that
+// take no room as boxed marks of their own ("LF", "RLO", "ZWSP").
 LONG WinDrawText(HPS hps, LONG lCount, PCSZ pchText, RECTL* prcl, LONG clrFore, LONG clrBack,
                  ULONG flCmd);
 

@@ -105,6 +105,9 @@ inline constexpr ULONG DT_HALFTONE = 0x1000;
 inline constexpr ULONG DT_MNEMONIC = 0x2000;
 inline constexpr ULONG DT_WORDBREAK = 0x4000;
 inline constexpr ULONG DT_ERASERECT = 0x8000;
+// The whole text is one line: its line ends are drawn as marks instead of
+// ending it. For names and other texts that must show every character.
+inline constexpr ULONG DT_SINGLELINE = 0x0008;
 
 // Static control styles (the type in the low 7 bits).
 inline constexpr ULONG SS_TEXT = 0x0001;

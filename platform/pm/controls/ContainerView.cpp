@@ -939,7 +939,8 @@ bool DrawRow(HPS hps, State& state, const Geometry& g, const Colors& c, int pane
         {
             RECTL box{left + kCellPadX, row.yBottom + 1, right - kCellPadX - 1, row.yTop};
             WinDrawText(hps, LONG(text.size()), text.c_str(), &box, ink, ground,
-                        HorizontalAlignment(field->flData) | VerticalAlignment(field->flData));
+                        HorizontalAlignment(field->flData) | VerticalAlignment(field->flData) |
+                            DT_SINGLELINE);
         }
         GpiResetClipRectangle(hps);
         ClipTo(hps, visible);

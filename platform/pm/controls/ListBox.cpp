@@ -1323,7 +1323,7 @@ bool PaintRow(HWND hwnd, HPS hps, State& state, LONG index, const RECTL& rect, c
         WinFillRect(hps, &rect, ground);
         RECTL textRect{rect.xLeft + kTextPad - state.xOffset, rect.yBottom, rect.xRight, rect.yTop};
         WinDrawText(hps, LONG(item.text.size()), item.text.c_str(), &textRect, ink, ground,
-                    DT_LEFT | DT_VCENTER);
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
     if (focused && index == state.cursor)
     {

@@ -1807,7 +1807,7 @@ void Paint(HWND hwnd)
     {
         RECTL line = g.statusText;
         WinDrawText(hps, LONG(top->status.size()), top->status.c_str(), &line, c.text, 0,
-                    StatusAlignment(Style(hwnd)) | DT_VCENTER);
+                    StatusAlignment(Style(hwnd)) | DT_VCENTER | DT_SINGLELINE);
     }
     // The page buttons' arrows are the dearest part: a status line does
     // without them.
