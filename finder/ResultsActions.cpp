@@ -39,6 +39,9 @@ constexpr ULONG kMsgDelete = 14;
 constexpr ULONG kMsgDeleteForGood = 30;
 constexpr ULONG kMsgMoreFiles = 31;
 constexpr std::size_t kRefusedNamed = 5;
+constexpr ULONG kMsgNameRefused = 20;
+constexpr ULONG kMsgRenameFailed = 21;
+constexpr ULONG kMsgEditMany = 22;
 constexpr ULONG kQuestion = MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE;
 constexpr ULONG kError = MB_OK | MB_ERROR | MB_MOVEABLE;
 
@@ -48,6 +51,9 @@ constexpr ULONG kTextFilesMatching = 1029;
 constexpr ULONG kTextDeleteFailed = 1030;
 
 constexpr PCSZ kLongNameEa = ".LONGNAME";
+
+// More files than this, each in an editor of its own, are asked for by count.
+constexpr std::size_t kFewFilesToEdit = 20;
 
 WindowDesc Results()
 {
@@ -346,6 +352,120 @@ bool AppendName(std::size_t& used, const String& name)
     return true;
 }
 
+// The question of the numbered message with its "%1" standing for the count.
+bool ConfirmedWithCount(ULONG number, std::size_t count)
+{
+    SetHelpLibrary(nullptr, 0);
+    SetMessageFile(nullptr);
+    MessageRef reference;
+    MakeMessageRef(reference, number, kQuestion);
+    const String text = GetMessageText(reference);
+    const String countText = String::FromInt(LONG(count));
+    String shown;
+    LONG from = 0;
+    for (LONG at = text.Find("%1", 0); at >= 0; at = text.Find("%1", from))
+    {
+        shown = shown + text.Mid(from, at - from) + countText;
+        from = at + 2;
+    }
+    shown = shown + text.Mid(from, text.Length() - from);
+    String caption;
+    return ShowMessageBox(mainWindow, reference, caption, shown) == MBID_YES;
+}
+
+bool ConfirmedEdit(std::size_t files)
+{
+    if (Settings.EditorMultiFile == 0 && files > kFewFilesToEdit)
+    {
+        return ConfirmedWithCount(kMsgEditMany, files);
+    }
+    return Confirmed(kMsgEdit, kQuestion);
+}
+
+std::size_t SelectedCount(const WindowDesc& cnr)
+{
+    std::size_t count = 0;
+    for (PRECORDCORE row = FirstSelected(cnr); row != nullptr; row = CnrNextSelected(cnr, row))
+    {
+        ++count;
+    }
+    return count;
+}
+
+// A name the file can take in its own folder: not empty or blanks only, not
+// "." or "..", and holding no separator nor any other character that a DOS
+// name cannot hold, so that a rename never moves the file elsewhere.
+bool IsPlainFileName(const String& name)
+{
+    const char* text = name.Text() != nullptr ? name.Text() : "";
+    if (name.Trim().Length() == 0 || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0)
+    {
+        return false;
+    }
+    return std::strpbrk(text, "\\/:*?\"<>|") == nullptr;
+}
+
+void ShowRenameProblem(ULONG number)
+{
+    ShowNumberedMessage(number, kError);
+}
+
+// The path of another name in the folder of the file at path.
+String PathBeside(const String& path, const String& name)
+{
+    LONG end = -1;
+    for (LONG at = 0; at < path.Length(); ++at)
+    {
+        const char c = path.Text()[at];
+        end = c == '/' || c == '\\' ? at : end;
+    }
+    return path.Mid(0, end + 1) + name;
+}
+
+// Whether another file than the one at native holds the name at fullPath, in
+// any case: names differ in more than case here.
+bool NameTakenByAnother(const String& fullPath, const String& native)
+{
+    return PathExists(fullPath) && FileNativePath(fullPath) != native;
+}
+
+// The edited Name cell of the row: the row's own file takes the new name in
+// its folder, or keeps its own, which the cell shows again.
+void RenameRow(const WindowDesc& cnr, PRECORDCORE row, PFIELDINFO nameColumn, const String& edited)
+{
+    const String old = FullPathOf(cnr, row);
+    const String oldName = FileNameOfPath(old);
+    if (edited == oldName)
+    {
+        CnrSetFieldString(cnr, row, nameColumn, oldName);
+        return;
+    }
+    if (!IsPlainFileName(edited))
+    {
+        CnrSetFieldString(cnr, row, nameColumn, oldName);
+        ShowRenameProblem(kMsgNameRefused);
+        return;
+    }
+    const String source = RowNativePath(cnr, row);
+    if (!PathExists(source))
+    {
+        CnrSetFieldString(cnr, row, nameColumn, oldName);
+        ShowFileProblem(mainWindow, kTextFileNotFound, old);
+        return;
+    }
+    const String target = PathBeside(source, edited);
+    if (NameTakenByAnother(PathBeside(old, edited), source) || FileRename(source, target) != FileOk)
+    {
+        CnrSetFieldString(cnr, row, nameColumn, oldName);
+        ShowRenameProblem(kMsgRenameFailed);
+        return;
+    }
+    CnrSetFieldString(cnr, row, nameColumn, edited);
+    CnrSetFieldString(cnr, row, ColumnAt(cnr, kFullPathColumn), PathBeside(old, edited));
+    SetRowNativePath(cnr, row, target);
+    FileWriteTextEA(target, kLongNameEa, edited);
+}
+
 } // namespace
 
 std::vector<String> EditorArgumentTexts(const std::vector<String>& fullPaths)
@@ -389,7 +509,7 @@ void EditSelected()
         return;
     }
     WaitPointer();
-    if (!Confirmed(kMsgEdit, kQuestion))
+    if (!ConfirmedEdit(SelectedCount(cnr)))
     {
         ArrowPointer();
         return;
@@ -575,22 +695,9 @@ void EndRename(PCNREDITDATA data)
     if (data != nullptr && data->id == CID_LEFTDVWND && data->pRecord != nullptr &&
         data->pFieldInfo != nullptr && data->pFieldInfo == nameColumn)
     {
-        const PRECORDCORE row = data->pRecord;
         const String edited =
             data->ppszText != nullptr && *data->ppszText != nullptr ? *data->ppszText : "";
-        const String old = FullPathOf(cnr, row);
-        const String source = FullPath(old);
-        const String target = DriveOfPath(old) + DirectoryOfPath(old) + edited;
-        if (FileRename(source, target) == FileOk)
-        {
-            CnrSetFieldString(cnr, row, nameColumn, edited);
-            CnrSetFieldString(cnr, row, ColumnAt(cnr, kFullPathColumn), target);
-            FileWriteTextEA(target, kLongNameEa, edited);
-        }
-        else
-        {
-            CnrSetFieldString(cnr, row, nameColumn, FileNameOfPath(old));
-        }
+        RenameRow(cnr, data->pRecord, nameColumn, edited);
     }
     renameActive = 0;
 }

@@ -6,9 +6,9 @@
 // in the current directory. Wherever a name ending in ".EXE" (any case) is
 // not found, it is tried again without it, lower-cased ("E.EXE" finds "e").
 //
-// Children started without waiting are reaped by a small thread each, which
-// waits for that child alone; other children of the process are never
-// touched.
+// Children started without waiting are reaped by one thread for all of them,
+// which waits for those children alone; other children of the process are
+// never touched.
 #include "dos/CommandLine.h"
 #include "dos/Executable.h"
 #include "dos/Namespace.h"
@@ -20,14 +20,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -417,65 +420,174 @@ void FillResult(int status, RESULTCODES& result)
     result.codeResult = kSignalResultBase + static_cast<ULONG>(signal);
 }
 
-// Children whose reaper thread could not start; each start tries them again.
-struct Stragglers
+// Children started without waiting are watched by one thread, through a
+// pidfd each, however many there are. A child without a pidfd (the kernel
+// has none, or the process is out of descriptors) is a straggler: the thread
+// looks for it now and then, and each start looks for them all.
+struct Reaper
 {
     std::mutex mutex;
-    std::vector<pid_t> pids;
+    std::vector<pid_t> added;
+    std::vector<pid_t> stragglers;
+    int wake[2] = {-1, -1};
+    bool running = false;
 };
 
-Stragglers& TheStragglers()
+constexpr int kStragglerPollMs = 1000;
+
+Reaper& TheReaper()
 {
-    static Stragglers* stragglers = new Stragglers;
-    return *stragglers;
+    static Reaper* reaper = new Reaper;
+    return *reaper;
+}
+
+bool Reaped(pid_t pid)
+{
+    int status = 0;
+    const pid_t rc = waitpid(pid, &status, WNOHANG);
+    return rc == pid || (rc < 0 && errno == ECHILD);
 }
 
 void ReapStragglers()
 {
-    Stragglers& stragglers = TheStragglers();
-    std::lock_guard lock(stragglers.mutex);
-    std::erase_if(stragglers.pids,
-                  [](pid_t pid)
-                  {
-                      int status = 0;
-                      const pid_t rc = waitpid(pid, &status, WNOHANG);
-                      return rc == pid || (rc < 0 && errno == ECHILD);
-                  });
+    Reaper& reaper = TheReaper();
+    std::lock_guard lock(reaper.mutex);
+    std::erase_if(reaper.stragglers, Reaped);
 }
 
-void* ReapChild(void* data)
+int PidDescriptor(pid_t pid)
 {
-    int status = 0;
-    WaitFor(static_cast<pid_t>(reinterpret_cast<std::intptr_t>(data)), status);
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+struct Watched
+{
+    pid_t pid;
+    int fd;
+};
+
+// The children added since the last look, each with its pidfd or among the
+// stragglers; true while there are stragglers.
+bool TakeAdded(Reaper& reaper, std::vector<Watched>& watched)
+{
+    std::lock_guard lock(reaper.mutex);
+    for (const pid_t pid : reaper.added)
+    {
+        const int fd = PidDescriptor(pid);
+        if (fd >= 0)
+        {
+            watched.push_back(Watched{pid, fd});
+        }
+        else
+        {
+            reaper.stragglers.push_back(pid);
+        }
+    }
+    reaper.added.clear();
+    std::erase_if(reaper.stragglers, Reaped);
+    return !reaper.stragglers.empty();
+}
+
+void DrainWake(int fd)
+{
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0)
+    {
+    }
+}
+
+void* ReapChildren(void* data)
+{
+    Reaper& reaper = *static_cast<Reaper*>(data);
+    std::vector<Watched> watched;
+    std::vector<pollfd> fds;
+    for (;;)
+    {
+        const bool stragglers = TakeAdded(reaper, watched);
+        fds.assign(1, pollfd{reaper.wake[0], POLLIN, 0});
+        for (const Watched& child : watched)
+        {
+            fds.push_back(pollfd{child.fd, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), stragglers ? kStragglerPollMs : -1) < 0)
+        {
+            continue;
+        }
+        if (fds[0].revents != 0)
+        {
+            DrainWake(reaper.wake[0]);
+        }
+        std::vector<Watched> running;
+        for (std::size_t i = 0; i < watched.size(); ++i)
+        {
+            if (fds[i + 1].revents != 0 && Reaped(watched[i].pid))
+            {
+                close(watched[i].fd);
+            }
+            else
+            {
+                running.push_back(watched[i]);
+            }
+        }
+        watched.swap(running);
+    }
     return nullptr;
 }
 
-// A detached thread with a small stack and every signal blocked waits for
-// the child.
-void ReapLater(pid_t pid)
+// The reaper thread, with a small stack and every signal blocked; false when
+// it cannot start.
+bool StartReaper(Reaper& reaper)
 {
-    pthread_attr_t attr;
-    bool started = false;
-    if (pthread_attr_init(&attr) == 0)
+    if (pipe2(reaper.wake, O_CLOEXEC | O_NONBLOCK) != 0)
     {
-        sigset_t all;
-        sigset_t previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        pthread_t thread;
-        started = pthread_attr_setstacksize(&attr, kReaperStack) == 0 &&
-                  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-                  pthread_create(&thread, &attr, ReapChild,
-                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(pid))) == 0;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        pthread_attr_destroy(&attr);
+        return false;
     }
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+    {
+        return false;
+    }
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attr, kReaperStack) == 0 &&
+                         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &attr, ReapChildren, &reaper) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&attr);
     if (!started)
     {
-        Stragglers& stragglers = TheStragglers();
-        std::lock_guard lock(stragglers.mutex);
-        stragglers.pids.push_back(pid);
+        close(reaper.wake[0]);
+        close(reaper.wake[1]);
+        reaper.wake[0] = reaper.wake[1] = -1;
     }
+    return started;
+}
+
+void ReapLater(pid_t pid)
+{
+    Reaper& reaper = TheReaper();
+    std::lock_guard lock(reaper.mutex);
+    if (!reaper.running)
+    {
+        reaper.running = StartReaper(reaper);
+    }
+    if (!reaper.running)
+    {
+        reaper.stragglers.push_back(pid);
+        return;
+    }
+    reaper.added.push_back(pid);
+    const char wake = 1;
+    (void)!write(reaper.wake[1], &wake, 1);
 }
 
 void ReportName(PCHAR objName, LONG cbObjName, std::string_view name)

@@ -842,6 +842,12 @@ TEST_F(ResultsActionsTest, RenameInPlace)
             EXPECT_EQ(ReadText(Native("C.TXT")), "x");
             EXPECT_EQ(Cells(0), Strings{"A.TXT"});
             EXPECT_EQ(Cells(6), Strings{"C:\\A.TXT"});
+            EXPECT_TRUE(LongName(Native("A.TXT")).empty());
+            // The refusal is said, and the old name shown again.
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].id, 21u);
+            EXPECT_EQ(boxes_[0].text.rfind("The file could not be renamed.", 0), 0u);
+            boxes_.clear();
         }
         EXPECT_TRUE(boxes_.empty());
         fs::remove(Native("A.TXT"));

@@ -4,13 +4,17 @@
 // queries, the title, and pictures of a results list.
 #include "ControlFixture.h"
 #include "platform/controls.h"
+#include "pm/InputInternal.h"
 #include "testing/TestKit.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -39,6 +43,7 @@ struct Note
 using Fixture = pmtest::ControlFixture<Note>;
 
 bool gReallocAnswer = true;
+const char* gPutBack = nullptr;      // the text the owner puts back at the end of an edit
 std::vector<CNRDRAWITEMINFO> gDrawn; // the owner's cells, in the order asked
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -96,6 +101,11 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 *data->ppszText = static_cast<PSZ>(std::realloc(*data->ppszText, data->cbText + 1));
                 return MRFROMLONG(TRUE);
             }
+            if (note.code == CN_ENDEDIT && gPutBack != nullptr)
+            {
+                std::free(*data->ppszText);
+                *data->ppszText = strdup(gPutBack);
+            }
             break;
         }
         default:
@@ -126,6 +136,7 @@ protected:
         Fixture::SetUp();
         gDrawn.clear();
         gReallocAnswer = true;
+        gPutBack = nullptr;
     }
     void TearDown() override
     {
@@ -317,6 +328,21 @@ protected:
     }
 
     HWND ChildWithId(USHORT id) { return WinWindowFromID(cnr_, id); }
+
+    // A click that edits opens the editor once it can no longer be the first
+    // of a double click: past the double-click time.
+    HWND EditorAfterClick()
+    {
+        PastDoubleClickTime();
+        return ChildWithId(CID_MLE);
+    }
+
+    static void PastDoubleClickTime()
+    {
+        EXPECT_TRUE(testkit::WaitIdle());
+        std::this_thread::sleep_for(pm::kDoubleClickTime + std::chrono::milliseconds(100));
+        EXPECT_TRUE(testkit::WaitIdle());
+    }
 
     HWND cnr_ = 0;
     std::vector<FIELDINFO*> columns_;
@@ -763,8 +789,7 @@ TEST_F(ContainerTest, EditingTheNameTellsBeginReallocEnd)
     // A click on the cell of the cursored row opens the editor over it (a
     // little apart from the first click, so that the two make no double click).
     ASSERT_TRUE(ClickRecord(rows[1], 0, 10));
-    ASSERT_TRUE(testkit::WaitIdle());
-    const HWND edit = ChildWithId(CID_MLE);
+    const HWND edit = EditorAfterClick();
     ASSERT_NE(edit, 0u);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), edit);
     ASSERT_TRUE(testkit::Type("Renamed file.txt"));
@@ -791,6 +816,124 @@ TEST_F(ContainerTest, EditingTheNameTellsBeginReallocEnd)
     EXPECT_EQ(Text(rows[1], 0), "Renamed file.txt");
     EXPECT_EQ(ChildWithId(CID_MLE), 0u);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cnr_);
+}
+
+// Only a click on the row the user went to before, still the selected and
+// cursored one, in a container that had the focus, edits; never the first
+// click of a double click.
+TEST_F(ContainerTest, OnlyASecondSingleClickOnTheChosenRowEdits)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::vector<PRECORDCORE>&)> before;
+        bool doubleClick;
+        bool edits;
+    };
+    const auto choose = [this](const std::vector<PRECORDCORE>& rows)
+    {
+        ASSERT_TRUE(ClickRecord(rows[0], 0, 40));
+        PastDoubleClickTime();
+    };
+    const Case cases[] = {
+        {"the cursored row of a fresh list", [](const std::vector<PRECORDCORE>&) {}, false, false},
+        {"a row made cursored and selected by its owner",
+         [this](const std::vector<PRECORDCORE>& rows)
+         {
+             WinSendMsg(cnr_, CM_SETRECORDEMPHASIS, MPFROMP(rows[0]),
+                        MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+         },
+         false, false},
+        {"a chosen row clicked again", choose, false, true},
+        {"a chosen row clicked again while the focus was elsewhere",
+         [&](const std::vector<PRECORDCORE>& rows)
+         {
+             choose(rows);
+             WinSetFocus(HWND_DESKTOP, owner_);
+         },
+         false, false},
+        {"a chosen row no longer selected",
+         [&](const std::vector<PRECORDCORE>& rows)
+         {
+             choose(rows);
+             WinSendMsg(cnr_, CM_SETRECORDEMPHASIS, MPFROMP(rows[0]),
+                        MPFROM2SHORT(FALSE, CRA_SELECTED));
+         },
+         false, false},
+        {"a chosen row double-clicked", choose, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (cnr_ != 0)
+        {
+            FreeTexts();
+            WinDestroyWindow(cnr_);
+            columns_.clear();
+        }
+        MakeContainer();
+        const std::vector<PRECORDCORE> rows = Fill(3);
+        WinSetFocus(HWND_DESKTOP, cnr_);
+        ASSERT_TRUE(testkit::WaitIdle());
+        c.before(rows);
+        ASSERT_TRUE(testkit::WaitIdle());
+        notes_.clear();
+        const RECTL rect = RowRect(rows[0]);
+        const LONG x = rect.xLeft + 10;
+        const LONG y = (rect.yBottom + rect.yTop) / 2;
+        ASSERT_TRUE(c.doubleClick ? testkit::DoubleClick(cnr_, x, y) : testkit::Click(cnr_, x, y));
+        EXPECT_EQ(EditorAfterClick() != 0, c.edits);
+        bool began = false;
+        for (const Note& note : notes_)
+        {
+            began = began || note.code == CN_BEGINEDIT;
+        }
+        EXPECT_EQ(began, c.edits);
+        testkit::Key(VK_ESC);
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+}
+
+// An owner that puts the old text back after the edit leaves the columns as
+// wide as they were.
+TEST_F(ContainerTest, AnEditTheOwnerUndoesLeavesTheWidths)
+{
+    MakeContainer();
+    const std::vector<PRECORDCORE> rows = Fill(3);
+    WinSetFocus(HWND_DESKTOP, cnr_);
+    ASSERT_TRUE(testkit::WaitIdle());
+    const auto widths = [&]()
+    {
+        std::vector<LONG> spans;
+        for (PRECORDCORE row : rows)
+        {
+            spans.push_back(RowRect(row).xRight - RowRect(row).xLeft);
+        }
+        return spans;
+    };
+    const std::vector<LONG> before = widths();
+    const std::string longName(300, 'n');
+    for (const char* putBack : {"File 0", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(putBack != nullptr ? "put back" : "kept");
+        gPutBack = putBack;
+        testkit::Key(VK_F2);
+        ASSERT_TRUE(testkit::WaitIdle());
+        ASSERT_NE(ChildWithId(CID_MLE), 0u);
+        ASSERT_TRUE(testkit::Type(longName.c_str()));
+        testkit::Key(VK_NEWLINE);
+        ASSERT_TRUE(testkit::WaitIdle());
+        if (putBack != nullptr)
+        {
+            EXPECT_EQ(Text(rows[0], 0), "File 0");
+            EXPECT_EQ(widths(), before);
+        }
+        else
+        {
+            EXPECT_EQ(Text(rows[0], 0), longName);
+            EXPECT_GT(widths()[0], before[0]);
+        }
+    }
 }
 
 TEST_F(ContainerTest, EscCancelsAndReadOnlyCellsDoNotEdit)

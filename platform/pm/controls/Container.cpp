@@ -15,6 +15,7 @@
 // measures them again once, at the next layout, paint or geometry query.
 #include "pm/controls/Container.h"
 
+#include "pm/InputInternal.h"
 #include "pm/WindowManager.h"
 #include "pm/controls/ContainerModel.h"
 #include "pm/controls/Look.h"
@@ -39,6 +40,7 @@ constexpr LONG kWheelLines = 3;
 constexpr LONG kDragDistance = 4; // pixels the pointer moves before a press becomes a drag
 constexpr ULONG kEditLimit = 4096;
 constexpr LONG kBarRange = 0x7FFF; // scroll bar positions are 16-bit
+constexpr ULONG kEditTimer = 1;    // the click that edits, once it is no double click
 
 } // namespace
 
@@ -469,6 +471,7 @@ void ClickRecord(State& state, Record* record, USHORT kc, bool byKeyboard, Chang
     {
         state.anchor = record;
     }
+    state.chosen = record;
     SetCursor(state, record, &changes);
 }
 
@@ -523,6 +526,21 @@ bool CellRect(State& state, Record* record, std::size_t column, RECTL& cell)
     return cell.xLeft < cell.xRight;
 }
 
+namespace
+{
+bool WidthsDiffer(const State& state, const std::vector<LONG>& widths)
+{
+    for (std::size_t i = 0; i < state.columns.size() && i < widths.size(); ++i)
+    {
+        if (ColumnWidth(state.columns[i]) != widths[i])
+        {
+            return true;
+        }
+    }
+    return state.columns.size() != widths.size();
+}
+} // namespace
+
 // Ends the edit: keeps the text (CN_REALLOCPSZ, then the copy) or drops it;
 // CN_ENDEDIT either way.
 bool CloseEdit(State& state, bool keep)
@@ -548,6 +566,11 @@ bool CloseEdit(State& state, bool keep)
     {
         return true;
     }
+    std::vector<LONG> widths;
+    for (const Column& column : state.columns)
+    {
+        widths.push_back(ColumnWidth(column));
+    }
     CNREDITDATA data = EditData(state, edit.record, edit.column, edit.pane);
     if (keep)
     {
@@ -570,8 +593,10 @@ bool CloseEdit(State& state, bool keep)
     RedrawAll(state);
     if (Notify(state, CN_ENDEDIT, &data) && state.records.Contains(edit.record))
     {
-        // The owner may have changed the record's cells on the way.
+        // The owner may have changed the record's cells on the way, or put
+        // the old text back: the widths then come from the texts kept.
         MeasureRecord(state, edit.record);
+        state.widthsDirty = state.widthsDirty || WidthsDiffer(state, widths);
         Layout(state);
     }
     return true;
@@ -735,6 +760,50 @@ LONG PointY(MPARAM mp1)
     return static_cast<SHORT>(SHORT2FROMMP(mp1));
 }
 
+void CancelPendingEdit(State& state)
+{
+    if (state.pendingRecord != nullptr)
+    {
+        WinStopTimer(WinQueryAnchorBlock(state.hwnd), state.hwnd, kEditTimer);
+    }
+    state.pendingRecord = nullptr;
+    state.pendingColumn = nullptr;
+}
+
+void StartPendingEdit(State& state, Record* record, FIELDINFO* column)
+{
+    state.pendingRecord = record;
+    state.pendingColumn = column;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kDoubleClickTime);
+    WinStartTimer(WinQueryAnchorBlock(state.hwnd), state.hwnd, kEditTimer, ULONG(wait.count()));
+}
+
+// The record is the one the user went to before this click, still selected
+// and cursored, and the container had the focus already: the click that
+// selects, focuses or comes first to a row fresh from its owner edits nothing.
+bool ClickEdits(State& state, const Record* record, const FIELDINFO* column, bool hadFocus,
+                USHORT kc)
+{
+    return hadFocus && kc == 0 && record == state.chosen && record == state.cursor &&
+           (record->flRecordAttr & CRA_SELECTED) != 0 && Editable(state, record, column);
+}
+
+MRESULT EditTimer(State& state)
+{
+    WinStopTimer(WinQueryAnchorBlock(state.hwnd), state.hwnd, kEditTimer);
+    Record* record = state.pendingRecord;
+    FIELDINFO* column = state.pendingColumn;
+    state.pendingRecord = nullptr;
+    state.pendingColumn = nullptr;
+    if (record != nullptr && Inserted(state, record) != nullptr && ColumnIndex(state, column) &&
+        HasFocus(state.hwnd) && !IsDisabled(state.hwnd) &&
+        ClickEdits(state, record, column, true, 0))
+    {
+        OpenEdit(state, record, column);
+    }
+    return nullptr;
+}
+
 void EndTracking(State& state)
 {
     state.track = Track::None;
@@ -752,7 +821,8 @@ MRESULT ButtonDown(HWND hwnd, MPARAM mp1, MPARAM mp2, int button)
     {
         return MRFROMLONG(TRUE);
     }
-    if (!HasFocus(hwnd))
+    const bool hadFocus = HasFocus(hwnd);
+    if (!hadFocus)
     {
         WinSetFocus(HWND_DESKTOP, hwnd);
     }
@@ -763,6 +833,7 @@ MRESULT ButtonDown(HWND hwnd, MPARAM mp1, MPARAM mp2, int button)
     }
     State& state = *live;
     EndTracking(state);
+    CancelPendingEdit(state);
     const Hit hit = HitTest(state, PointX(mp1), PointY(mp1));
     if (hit.record == nullptr)
     {
@@ -779,8 +850,7 @@ MRESULT ButtonDown(HWND hwnd, MPARAM mp1, MPARAM mp2, int button)
     {
         return MRFROMLONG(TRUE);
     }
-    const bool wasCursored = state.cursor == hit.record;
-    state.editOnRelease = wasCursored && kc == 0 && Editable(state, hit.record, state.pressColumn);
+    state.editOnRelease = ClickEdits(state, hit.record, state.pressColumn, hadFocus, kc);
     Changes changes;
     if (ModeOf(hwnd) == Mode::Extended && kc == 0 && (hit.record->flRecordAttr & CRA_SELECTED) != 0)
     {
@@ -788,6 +858,7 @@ MRESULT ButtonDown(HWND hwnd, MPARAM mp1, MPARAM mp2, int button)
         state.deferredSelect = true;
         SetCursor(state, hit.record, &changes);
         state.anchor = hit.record;
+        state.chosen = hit.record;
     }
     else
     {
@@ -830,7 +901,7 @@ MRESULT ButtonUp(HWND hwnd, State& state, int button)
     }
     if (edit && StateOf(hwnd) == &state)
     {
-        OpenEdit(state, record, column);
+        StartPendingEdit(state, record, column);
     }
     return MRFROMLONG(TRUE);
 }
@@ -844,6 +915,7 @@ MRESULT DoubleClick(HWND hwnd, MPARAM mp1, MPARAM mp2)
         return MRFROMLONG(TRUE);
     }
     live->editOnRelease = false;
+    CancelPendingEdit(*live);
     const Hit hit = HitTest(*live, PointX(mp1), PointY(mp1));
     if (hit.record != nullptr)
     {
@@ -1077,6 +1149,7 @@ MRESULT Char(HWND hwnd, State& state, MPARAM mp1, MPARAM mp2)
         return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     }
     const USHORT vk = SHORT2FROMMP(mp2);
+    CancelPendingEdit(state);
     if (state.edit.field != 0)
     {
         if (vk == VK_NEWLINE || vk == VK_ENTER || vk == VK_ESC)
@@ -1141,6 +1214,7 @@ MRESULT SetFocus(State& state, MPARAM mp2)
     if (!gained)
     {
         EndTracking(state);
+        CancelPendingEdit(state);
     }
     if (state.cursor != nullptr)
     {
@@ -1157,6 +1231,7 @@ MRESULT Enable(State& state, MPARAM mp1)
     if (!enable)
     {
         EndTracking(state);
+        CancelPendingEdit(state);
         CloseEdit(state, false);
     }
     for (HWND bar : {state.vertical, state.panes[0].bar, state.panes[1].bar})
@@ -1277,6 +1352,12 @@ MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return HorizontalScroll(state, mp1, mp2);
     case WM_CHAR:
         return Char(hwnd, state, mp1, mp2);
+    case WM_TIMER:
+        if (LONGFROMMP(mp1) == LONG(kEditTimer))
+        {
+            return EditTimer(state);
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
         return SetFocus(state, mp2);
     case WM_ENABLE:

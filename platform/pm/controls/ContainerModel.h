@@ -166,6 +166,13 @@ struct State
     bool editOnRelease = false;
     FIELDINFO* pressColumn = nullptr;
     USHORT pressPane = CID_LEFTDVWND;
+    // The record the user's last click or cursor key went to; a later click
+    // on it, while it is still the selected cursored one, edits its cell.
+    Record* chosen = nullptr;
+    // A click that edits waits out the double-click time, so that the first
+    // click of a double click edits nothing.
+    Record* pendingRecord = nullptr;
+    FIELDINFO* pendingColumn = nullptr;
 
     Edit edit;
 };

@@ -401,6 +401,8 @@ void RemoveAllRecords(State& state, bool free)
     state.selected.clear();
     state.cursor = nullptr;
     state.anchor = nullptr;
+    state.chosen = nullptr;
+    state.pendingRecord = nullptr;
     for (Column& column : state.columns)
     {
         column.widest = 0;
@@ -513,6 +515,14 @@ MRESULT RemoveRecord(State& state, MPARAM mp1, MPARAM mp2)
         if (state.anchor == record)
         {
             state.anchor = nullptr;
+        }
+        if (state.chosen == record)
+        {
+            state.chosen = nullptr;
+        }
+        if (state.pendingRecord == record)
+        {
+            state.pendingRecord = nullptr;
         }
     }
     if (state.cursor != nullptr && gone.count(state.cursor) != 0)
