@@ -422,11 +422,11 @@ String PathBeside(const String& path, const String& name)
     return path.Mid(0, end + 1) + name;
 }
 
-// Whether another file than the one at native holds the name at fullPath, in
+// Whether another file than the one at source holds the name at fullPath, in
 // any case: names differ in more than case here.
-bool NameTakenByAnother(const String& fullPath, const String& native)
+bool NameTakenByAnother(const String& fullPath, const String& source)
 {
-    return PathExists(fullPath) && FileNativePath(fullPath) != native;
+    return PathExists(fullPath) && FileNativePath(fullPath) != FileNativePath(source);
 }
 
 // The edited Name cell of the row: the row's own file takes the new name in
