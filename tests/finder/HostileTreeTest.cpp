@@ -70,20 +70,6 @@ protected:
         return pixels;
     }
 
-    PRECORDCORE RowNamed(const std::string& dosName)
-    {
-        for (PRECORDCORE record = CnrFirstRecord(cnr_); record != nullptr;
-             record = CnrNextRecord(cnr_, record))
-        {
-            const String text = CnrGetFieldString(cnr_, record, resultColumns[0]);
-            if (text.Text() != nullptr && text.Text() == dosName)
-            {
-                return record;
-            }
-        }
-        return nullptr;
-    }
-
     RECTL RectOf(PRECORDCORE row)
     {
         LONG x = 0, y = 0, width = 0, height = 0;

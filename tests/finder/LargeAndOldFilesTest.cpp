@@ -1,6 +1,7 @@
 // Files beyond what a DOS status holds, searched as a user searches: sparse
 // files of 2 GiB and more, files of 1970 (a time stamp of 0) and of 2200.
 // The Size and Date criteria compare the true values and the rows show them.
+#include "PageControls.h"
 #include "SearchSession.h"
 #include "support/TestRun.h"
 
@@ -64,10 +65,7 @@ protected:
         RECTL rect{};
         WinQueryWindowRect(spin, &rect);
         ASSERT_TRUE(testkit::Click(spin, 3, rect.yTop / 2));
-        testkit::KeyChar(U'a', KC_CTRL);
-        testkit::Key(VK_BACKSPACE);
-        ASSERT_TRUE(testkit::Type(text.c_str()));
-        ASSERT_TRUE(testkit::WaitIdle());
+        pagecontrols::ReplaceFocusedText(text, false);
         ASSERT_EQ(searchsession::TextOf(spin), text);
     }
 

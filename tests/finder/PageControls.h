@@ -69,6 +69,24 @@ inline std::vector<std::string> StartPaths()
     return items;
 }
 
+// Selects all the text of the field that has the focus and types the text
+// over it, or pastes it there from the clipboard.
+inline void ReplaceFocusedText(const std::string& text, bool pasted)
+{
+    testkit::KeyChar(U'a', KC_CTRL);
+    if (pasted)
+    {
+        testkit::SetClipboardText(text);
+        testkit::KeyChar(U'v', KC_CTRL);
+    }
+    else
+    {
+        testkit::Key(VK_BACKSPACE);
+        ASSERT_TRUE(testkit::Type(text.c_str()));
+    }
+    ASSERT_TRUE(testkit::WaitIdle());
+}
+
 // Clicks into the entry field and types the text over what it holds.
 inline void TypeOver(HWND entry, const char* text)
 {

@@ -79,18 +79,6 @@ protected:
         shown_.clear();
     }
 
-    PRECORDCORE Row(const std::string& name)
-    {
-        for (PRECORDCORE row = CnrFirstRecord(cnr_); row != nullptr; row = CnrNextRecord(cnr_, row))
-        {
-            if (std::string(CnrGetFieldString(cnr_, row, resultColumns[0]).Text()) == name)
-            {
-                return row;
-            }
-        }
-        return nullptr;
-    }
-
     RECTL RowRect(PRECORDCORE row)
     {
         LONG x = 0, y = 0, cx = 0, cy = 0;
@@ -134,17 +122,7 @@ protected:
     // The cell's text replaced by the name, typed or pasted, and Enter.
     void EnterName(const std::string& name, bool paste)
     {
-        testkit::KeyChar(U'a', KC_CTRL);
-        testkit::Key(VK_BACKSPACE);
-        if (paste)
-        {
-            testkit::SetClipboardText(name);
-            testkit::Key(VK_INSERT, KC_SHIFT);
-        }
-        else
-        {
-            ASSERT_TRUE(testkit::Type(name.c_str()));
-        }
+        pagecontrols::ReplaceFocusedText(name, paste);
         testkit::Key(VK_NEWLINE);
         ASSERT_TRUE(testkit::WaitIdle());
     }
@@ -168,7 +146,7 @@ TEST_F(RenameSession, ANameThatIsNoPlainFileNameIsRefused)
     Make("other.txt");
     Make("sub/keep.txt");
     SearchTheTree();
-    const RECTL before = RowRect(Row("report.txt"));
+    const RECTL before = RowRect(RowNamed("report.txt"));
     struct Case
     {
         std::string name;
@@ -199,7 +177,7 @@ TEST_F(RenameSession, ANameThatIsNoPlainFileNameIsRefused)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name + (c.paste ? " (pasted)" : " (typed)"));
-        PRECORDCORE row = Row("report.txt");
+        PRECORDCORE row = RowNamed("report.txt");
         ASSERT_NE(row, nullptr);
         ASSERT_NO_FATAL_FAILURE(StartRename(row));
         Forget();
@@ -215,7 +193,7 @@ TEST_F(RenameSession, ANameThatIsNoPlainFileNameIsRefused)
                                 fs::recursive_directory_iterator()),
                   4);
         EXPECT_FALSE(HasLongName(Native("report.txt")));
-        const RECTL after = RowRect(Row("report.txt"));
+        const RECTL after = RowRect(RowNamed("report.txt"));
         EXPECT_EQ(after.xRight - after.xLeft, before.xRight - before.xLeft);
     }
 }
@@ -227,7 +205,7 @@ TEST_F(RenameSession, OnlyASecondClickRenamesAndEscapeChangesNothing)
 {
     Make("report.txt");
     SearchTheTree();
-    PRECORDCORE row = Row("report.txt");
+    PRECORDCORE row = RowNamed("report.txt");
     ASSERT_NE(row, nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickName(row));
     EXPECT_FALSE(Editing());
@@ -285,7 +263,7 @@ TEST_F(RenameSession, ARowRenamesItsOwnFileAndFollowsIt)
     Make("report.txt");
     Make("notes.txt");
     SearchTheTree();
-    PRECORDCORE row = Row("report.txt");
+    PRECORDCORE row = RowNamed("report.txt");
     ASSERT_NE(row, nullptr);
     ASSERT_NO_FATAL_FAILURE(StartRename(row));
     ASSERT_NO_FATAL_FAILURE(EnterName("Report.txt", false));
@@ -294,7 +272,7 @@ TEST_F(RenameSession, ARowRenamesItsOwnFileAndFollowsIt)
     EXPECT_FALSE(fs::exists(Native("report.txt")));
     EXPECT_EQ(std::string(RowNativePath(cnr_, row).Text()), Native("Report.txt"));
 
-    PRECORDCORE stale = Row("notes.txt");
+    PRECORDCORE stale = RowNamed("notes.txt");
     ASSERT_NE(stale, nullptr);
     fs::remove(Native("notes.txt"));
     Make("NOTES.TXT");

@@ -160,6 +160,21 @@ protected:
         return cells;
     }
 
+    // The row whose Name cell shows the name, or none.
+    PRECORDCORE RowNamed(const std::string& name)
+    {
+        for (PRECORDCORE record = CnrFirstRecord(cnr_); record != nullptr;
+             record = CnrNextRecord(cnr_, record))
+        {
+            const String text = CnrGetFieldString(cnr_, record, resultColumns[0]);
+            if (text.Text() != nullptr && text.Text() == name)
+            {
+                return record;
+            }
+        }
+        return nullptr;
+    }
+
     std::string Title() { return GetTextProperty(cnr_, PROP_CNRTITLE).Text(); }
 
     WindowDesc cnr_;

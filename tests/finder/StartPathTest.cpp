@@ -2,6 +2,7 @@
 // them, with either separator, in another case than the folder has, naming a
 // file; and All Drives over drives whose folders lie inside each other. Each
 // is checked by the list, the status line and what a search then finds.
+#include "PageControls.h"
 #include "SearchSession.h"
 #include "foundation/DirScan.h"
 #include "platform/prf.h"
@@ -46,27 +47,16 @@ protected:
         setenv("HOME", home.c_str(), 1);
     }
 
-    static Names Items()
-    {
-        Names items;
-        const HWND list = OnSearchPage(kStartPaths);
-        const SHORT count = SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-        for (SHORT index = 0; index < count; ++index)
-        {
-            char text[300] = "";
-            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
-            items.emplace_back(text);
-        }
-        return items;
-    }
-
     static Names Sorted(Names names)
     {
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    static void ClearItems() { WinSendMsg(OnSearchPage(kStartPaths), LM_DELETEALL, 0, 0); }
+    static void ClearItems()
+    {
+        WinSendMsg(OnSearchPage(kStartPaths), LM_DELETEALL, 0, 0);
+    }
 
     // The text typed, or pasted over the field's text; the status line it
     // shows then.
@@ -74,18 +64,7 @@ protected:
     {
         const HWND field = OnSearchPage(kEntry);
         ClickOn(field);
-        testkit::KeyChar(U'a', KC_CTRL);
-        if (pasted)
-        {
-            testkit::SetClipboardText(text);
-            testkit::KeyChar(U'v', KC_CTRL);
-        }
-        else
-        {
-            testkit::Key(VK_BACKSPACE);
-            EXPECT_TRUE(testkit::Type(text.c_str()));
-        }
-        EXPECT_TRUE(testkit::WaitIdle());
+        pagecontrols::ReplaceFocusedText(text, pasted);
         EXPECT_EQ(TextOf(field), text);
         return StatusOf(kSearchPageIndex);
     }
@@ -134,7 +113,7 @@ TEST_F(StartPathTest, LinuxPathsAndMixedSeparatorsNameTheFolderItself)
         ClearItems();
         EXPECT_EQ(Give(c.given, c.pasted), fileSystem);
         Add(c.given, true, c.pasted);
-        EXPECT_EQ(Items(), Names{"+ T:\\docs"});
+        EXPECT_EQ(pagecontrols::StartPaths(), Names{"+ T:\\docs"});
         EXPECT_EQ(SearchAll(), (Names{"T:\\docs\\in.txt", "T:\\docs\\sub\\deep.txt"}));
         WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), 0);
     }
@@ -144,7 +123,7 @@ TEST_F(StartPathTest, LinuxPathsAndMixedSeparatorsNameTheFolderItself)
     Add(Native("docs/sub"), false);
     Add(Native(""), false);
     Add("~", false);
-    EXPECT_EQ(Items(), (Names{"- T:\\", "- T:\\docs\\sub"}));
+    EXPECT_EQ(pagecontrols::StartPaths(), (Names{"- T:\\", "- T:\\docs\\sub"}));
     EXPECT_EQ(StatusOf(kSearchPageIndex), kAlreadyListed);
 }
 
@@ -160,7 +139,7 @@ TEST_F(StartPathTest, LinuxPathsOutsideEveryDriveDoNotExist)
         EXPECT_EQ(Give(given, false), kNoSuchPath);
         EXPECT_FALSE(WinIsWindowEnabled(OnSearchPage(1)));
         Add(given, true);
-        EXPECT_TRUE(Items().empty());
+        EXPECT_TRUE(pagecontrols::StartPaths().empty());
     }
 }
 
@@ -171,15 +150,15 @@ TEST_F(StartPathTest, CaseTwinsAreTwoStartPathsEachSearchedByItself)
     StartProgram();
 
     Add("t:\\twin\\foo", true);
-    EXPECT_EQ(Items(), Names{"+ T:\\twin\\foo"});
+    EXPECT_EQ(pagecontrols::StartPaths(), Names{"+ T:\\twin\\foo"});
     EXPECT_EQ(SearchAll(), Names{"T:\\twin\\foo\\lower.txt"});
 
     WinSendMsg(notebook_, BKM_TURNTOPAGE, MPFROMLONG(notebookPageIds[kSearchPageIndex]), 0);
     Add("T:/twin/Foo", true);
-    EXPECT_EQ(Sorted(Items()), (Names{"+ T:\\twin\\Foo", "+ T:\\twin\\foo"}));
+    EXPECT_EQ(Sorted(pagecontrols::StartPaths()), (Names{"+ T:\\twin\\Foo", "+ T:\\twin\\foo"}));
     Add("t:\\twin\\foo", true);
     EXPECT_EQ(StatusOf(kSearchPageIndex), kAlreadyListed);
-    EXPECT_EQ(Items().size(), 2u);
+    EXPECT_EQ(pagecontrols::StartPaths().size(), 2u);
     EXPECT_EQ(Sorted(SearchAll()), (Names{"T:\\twin\\Foo\\upper.txt", "T:\\twin\\foo\\lower.txt"}));
 
     // With foo gone, its start path finds nothing; Foo is not searched in its place.
@@ -198,12 +177,12 @@ TEST_F(StartPathTest, AFileTypedAsAStartPathListsItsFolder)
                           " - this is a file: Add lists the folder that holds it.");
     EXPECT_TRUE(WinIsWindowEnabled(OnSearchPage(1)));
     Add("t:\\fp\\A.TXT", false);
-    EXPECT_EQ(Items(), Names{"- T:\\fp"});
+    EXPECT_EQ(pagecontrols::StartPaths(), Names{"- T:\\fp"});
     Add("T:\\fp", false);
     EXPECT_EQ(StatusOf(kSearchPageIndex), kAlreadyListed);
     Make("top.txt");
     Add(Native("top.txt"), false);
-    EXPECT_EQ(Items(), (Names{"- T:\\", "- T:\\fp"}));
+    EXPECT_EQ(pagecontrols::StartPaths(), (Names{"- T:\\", "- T:\\fp"}));
     EXPECT_EQ(SearchAll(), (Names{"T:\\top.txt", "T:\\fp\\a.txt"}));
 }
 
@@ -221,7 +200,7 @@ TEST_F(StartPathTest, AllDrivesLeavesOutDrivesThatAnotherAlreadySearches)
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Tandrel", "SkipNetDrvs", &on, sizeof on));
     StartProgram();
     ClickOn(OnSearchPage(kAllDrives));
-    EXPECT_EQ(Items(), (Names{"+ T:\\", "+ U:\\", "+ X:\\"}));
+    EXPECT_EQ(pagecontrols::StartPaths(), (Names{"+ T:\\", "+ U:\\", "+ X:\\"}));
     TypePatterns("deep.txt");
     Go();
     EXPECT_EQ(Column(6), Names{"T:\\sub\\deep.txt"});

@@ -591,18 +591,7 @@ protected:
         RECTL rect{};
         WinQueryWindowRect(spin, &rect);
         ASSERT_TRUE(testkit::Click(spin, 3, rect.yTop / 2));
-        testkit::KeyChar(U'a', KC_CTRL);
-        if (pasted)
-        {
-            testkit::SetClipboardText(text);
-            testkit::KeyChar(U'v', KC_CTRL);
-        }
-        else
-        {
-            testkit::Key(VK_BACKSPACE);
-            ASSERT_TRUE(testkit::Type(text.c_str()));
-        }
-        ASSERT_TRUE(testkit::WaitIdle());
+        pagecontrols::ReplaceFocusedText(text, pasted);
     }
 
     static constexpr USHORT kSizeBox = 3017;
