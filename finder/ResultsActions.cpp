@@ -228,9 +228,21 @@ void DeleteForGood(const WindowDesc& cnr, PRECORDCORE row)
     RemoveRow(cnr, row);
 }
 
+// The numbered question with its inserts, in a box of the style.
+SHORT AskWithInserts(ULONG number, ULONG style, const std::vector<String>& inserts)
+{
+    SetHelpLibrary(nullptr, 0);
+    SetMessageFile(nullptr);
+    MessageRef reference;
+    MakeMessageRef(reference, number, style);
+    String caption;
+    return ShowMessageBox(mainWindow, reference, caption, MessageWith(number, inserts));
+}
+
 // The refused files' count and the first few of their paths, one a line.
 bool ConfirmedForGood(const WindowDesc& cnr, const std::vector<PRECORDCORE>& refused)
 {
+    SetMessageFile(nullptr);
     String names;
     const std::size_t named = std::min(refused.size(), kRefusedNamed);
     for (std::size_t at = 0; at < named; ++at)
@@ -242,14 +254,8 @@ bool ConfirmedForGood(const WindowDesc& cnr, const std::vector<PRECORDCORE>& ref
         names = names + "\n" +
                 MessageWith(kMsgMoreFiles, {String::FromInt(LONG(refused.size() - named))});
     }
-    SetHelpLibrary(nullptr, 0);
-    SetMessageFile(nullptr);
-    MessageRef reference;
-    MakeMessageRef(reference, kMsgDeleteForGood, kQuestion | MB_DEFBUTTON2);
-    String caption;
-    const String text =
-        MessageWith(kMsgDeleteForGood, {String::FromInt(LONG(refused.size())), names});
-    return ShowMessageBox(mainWindow, reference, caption, text) == MBID_YES;
+    return AskWithInserts(kMsgDeleteForGood, kQuestion | MB_DEFBUTTON2,
+                          {String::FromInt(LONG(refused.size())), names}) == MBID_YES;
 }
 
 // The trash takes each file it can; the files it refuses are deleted for
@@ -352,32 +358,11 @@ bool AppendName(std::size_t& used, const String& name)
     return true;
 }
 
-// The question of the numbered message with its "%1" standing for the count.
-bool ConfirmedWithCount(ULONG number, std::size_t count)
-{
-    SetHelpLibrary(nullptr, 0);
-    SetMessageFile(nullptr);
-    MessageRef reference;
-    MakeMessageRef(reference, number, kQuestion);
-    const String text = GetMessageText(reference);
-    const String countText = String::FromInt(LONG(count));
-    String shown;
-    LONG from = 0;
-    for (LONG at = text.Find("%1", 0); at >= 0; at = text.Find("%1", from))
-    {
-        shown = shown + text.Mid(from, at - from) + countText;
-        from = at + 2;
-    }
-    shown = shown + text.Mid(from, text.Length() - from);
-    String caption;
-    return ShowMessageBox(mainWindow, reference, caption, shown) == MBID_YES;
-}
-
 bool ConfirmedEdit(std::size_t files)
 {
     if (Settings.EditorMultiFile == 0 && files > kFewFilesToEdit)
     {
-        return ConfirmedWithCount(kMsgEditMany, files);
+        return AskWithInserts(kMsgEditMany, kQuestion, {String::FromInt(LONG(files))}) == MBID_YES;
     }
     return Confirmed(kMsgEdit, kQuestion);
 }
