@@ -1,7 +1,7 @@
 // DOS paths resolved against a real tree: a small tree of its own, mapped as
 // drive T:, with names that differ only by case, names no DOS name can hold,
 // a link inside the tree and a folder the current directory stands in. The
-// input is one DOS path, absolute or relative.
+// input is one DOS path, absolute or relative, or a native one.
 #include "Checks.h"
 #include "dos/Config.h"
 #include "dos/Namespace.h"
@@ -73,6 +73,20 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
+// U+F000 to U+F0FF, the forms of the characters a DOS name cannot hold.
+bool HoldsPrivateUseForm(const std::string& native)
+{
+    for (std::size_t at = 0; at + 1 < native.size(); ++at)
+    {
+        if (static_cast<unsigned char>(native[at]) == 0xEF &&
+            (static_cast<unsigned char>(native[at + 1]) & 0xFC) == 0x80)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string Parent(const std::string& native)
 {
     const std::size_t slash = native.rfind('/');
@@ -121,11 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             Require(IsDirectory(Parent(native)));
         }
-        // A resolved path spelled exactly resolves to itself.
+        // A resolved path spelled exactly resolves to itself. A native path
+        // names a new file exactly as spelt, where its DOS name may find a
+        // file of the same name in other case; and a native name that holds
+        // the private-use forms themselves has no DOS name of its own.
         std::string dos;
         Require(dosfs::ToDos(native, dos) == NO_ERROR);
+        if (HoldsPrivateUseForm(native))
+        {
+            continue;
+        }
         std::string again;
-        Require(dosfs::ToNative(dos, mode, again) == NO_ERROR && again == native);
+        Require(dosfs::ToNative(dos, mode, again) == NO_ERROR);
+        Require(again == native || (!Exists(native) && Exists(again)));
     }
     Require(fchdir(fuzzerFolder) == 0);
     return 0;
