@@ -103,6 +103,9 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             if (note.code == CN_ENDEDIT && gPutBack != nullptr)
             {
+                // As a message box shown first would, the list is drawn with
+                // the typed text before the old one comes back.
+                WinUpdateWindow(hwnd);
                 std::free(*data->ppszText);
                 *data->ppszText = strdup(gPutBack);
             }
@@ -912,6 +915,7 @@ TEST_F(ContainerTest, AnEditTheOwnerUndoesLeavesTheWidths)
         return spans;
     };
     const std::vector<LONG> before = widths();
+    const std::vector<LONG> picture = Pixels(cnr_);
     const std::string longName(300, 'n');
     for (const char* putBack : {"File 0", static_cast<const char*>(nullptr)})
     {
@@ -927,6 +931,7 @@ TEST_F(ContainerTest, AnEditTheOwnerUndoesLeavesTheWidths)
         {
             EXPECT_EQ(Text(rows[0], 0), "File 0");
             EXPECT_EQ(widths(), before);
+            EXPECT_EQ(Pixels(cnr_), picture) << "the whole list drawn again as it was";
         }
         else
         {

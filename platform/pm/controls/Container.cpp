@@ -598,6 +598,7 @@ bool CloseEdit(State& state, bool keep)
         MeasureRecord(state, edit.record);
         state.widthsDirty = state.widthsDirty || WidthsDiffer(state, widths);
         Layout(state);
+        RedrawAll(state);
     }
     return true;
 }
