@@ -70,6 +70,11 @@ bool IsDisabled(HWND hwnd)
     return (Style(hwnd) & WS_DISABLED) != 0;
 }
 
+bool IsShown(HWND hwnd)
+{
+    return (Style(hwnd) & WS_VISIBLE) != 0;
+}
+
 bool IsPush(ULONG type)
 {
     return type == PBS_PUSHBUTTON || type == PBS_ANIMATEDPUSH;
@@ -311,10 +316,11 @@ const PicFrame* CurrentFrame(const PicButtonData& data)
 
 // ---- the animation timer ---------------------------------------------------
 
+// A hidden animation runs no timer: nothing would see it move.
 void StartAnimation(HWND hwnd, const PicButtonData& data)
 {
     if ((data.type == PBS_ANIMATION || data.type == PBS_ANIMATEDPUSH) && FrameCount(data) >= 2 &&
-        data.interval != 0 && !IsDisabled(hwnd))
+        data.interval != 0 && !IsDisabled(hwnd) && IsShown(hwnd))
     {
         WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kPicButtonTimer, data.interval);
     }
@@ -2008,6 +2014,16 @@ MRESULT Dispatch(HWND hwnd, PicButtonData& data, ULONG msg, MPARAM mp1, MPARAM m
     case WM_ENABLE:
         return Enable(hwnd, data, mp1);
     case WM_SHOW:
+        Layout(hwnd, data);
+        if (SHORT1FROMMP(mp1) != FALSE)
+        {
+            StartAnimation(hwnd, data);
+        }
+        else
+        {
+            StopAnimation(hwnd);
+        }
+        break;
     case WM_SIZE:
         Layout(hwnd, data);
         break;

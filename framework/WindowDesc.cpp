@@ -6,7 +6,6 @@
 #include "shell/Application.h"
 #include "shell/Status.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -281,22 +280,13 @@ void ReleaseForeignOwned(const WindowDesc& desc)
 
 // Asks the window to choose its help library; the default one when it does
 // not.
-void SelectHelp(HWND hwnd, bool menu)
+void SelectHelp(HWND hwnd)
 {
     Application& app = *GetApplication();
     WinSendMsg(app.HelpInstance, HM_SET_ACTIVE_WINDOW, MPFROMHWND(hwnd), MPFROMHWND(hwnd));
     if (LONGFROMMR(WinSendMsg(hwnd, WM_GUISELECTHELP, nullptr, nullptr)) == 0)
     {
         SetHelpLibrary(app.DefaultHelpLibrary, 0);
-        if (menu)
-        {
-            std::printf("menuinit sent 0 - %s\n", app.DefaultHelpLibrary);
-        }
-        else
-        {
-            std::printf("activate sent 0 - %s\n", app.DefaultHelpLibrary);
-        }
-        std::fflush(stdout);
     }
 }
 
@@ -597,7 +587,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         {
             if (SHORT1FROMMP(mp1) != 0)
             {
-                SelectHelp(hwnd, false);
+                SelectHelp(hwnd);
             }
             else
             {
@@ -608,7 +598,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_INITMENU:
         if (app.HelpInstance != 0)
         {
-            SelectHelp(hwnd, true);
+            SelectHelp(hwnd);
         }
         break;
     case WM_CONTROLPOINTER:

@@ -132,6 +132,8 @@ close_and_wait() {
     "$xhelper" close "$window" || fail "the close request was not sent"
     wait_for_end
     [[ $program_status -eq 0 ]] || fail "the program ended with exit code $program_status"
+    # In normal use the program writes nothing to the terminal.
+    [[ ! -s $work/program.log ]] || fail "the program wrote to its terminal"
 }
 
 start_xvfb

@@ -533,6 +533,27 @@ TEST_F(PicButtonTest, TimerRunsOnlyForAnimationsThatCanMove)
     }
 }
 
+// An animation that nobody can see wakes nobody: created hidden, or hidden
+// later, it runs no timer until it is shown.
+TEST_F(PicButtonTest, AHiddenAnimationRunsNoTimer)
+{
+    CtlDef def;
+    def.frames = Pointers(8, kStop);
+    def.interval = 80;
+    std::vector<BYTE> bytes = Bytes(def);
+    const HWND hidden = WinCreateWindow(owner_, kPicButtonClass, "", PBS_ANIMATION, 20, 20, 80, 40,
+                                        owner_, HWND_TOP, kPicId, bytes.data(), nullptr);
+    EXPECT_FALSE(TimerOf(hidden));
+    WinShowWindow(hidden, TRUE);
+    EXPECT_EQ(TimerOf(hidden), 80);
+    WinShowWindow(hidden, FALSE);
+    EXPECT_FALSE(TimerOf(hidden));
+    WinEnableWindow(hidden, FALSE);
+    WinEnableWindow(hidden, TRUE);
+    EXPECT_FALSE(TimerOf(hidden)) << "enabled, but still hidden";
+    WinDestroyWindow(hidden);
+}
+
 TEST_F(PicButtonTest, ControlCreatedDisabledStartsOnFrameZero)
 {
     CtlDef def;
@@ -922,6 +943,8 @@ TEST_F(PicButtonTest, AnimationFromTheTemplateRunsAtItsInterval)
     EXPECT_EQ(GetProperty(animation, PROP_PB_STOPFRAMES), 8);
     EXPECT_EQ(GetProperty(animation, PROP_PB_INTERVAL), 80);
     EXPECT_EQ(GetProperty(animation, PROP_VISIBLE), 0);
+    EXPECT_FALSE(TimerOf(animation.hwnd)) << "hidden, it waits";
+    SetProperty(animation, PROP_VISIBLE, 1);
     EXPECT_EQ(TimerOf(animation.hwnd), 80);
     // What the Search page does around a search.
     SetProperty(animation, PROP_PB_INTERVAL, 100);

@@ -398,11 +398,10 @@ TEST_F(WindowDescTest, ActivationAsksTheWindowForItsHelpLibrary)
     struct Case
     {
         LONG answer;
-        const char* line;
         const char* requested;
     };
-    for (const Case& c :
-         {Case{0, "activate sent 0 - DEFAULT.HLP\n", "DEFAULT.HLP"}, Case{1, "", "OTHER.HLP"}})
+    // Either way nothing is written to standard output.
+    for (const Case& c : {Case{0, "DEFAULT.HLP"}, Case{1, "OTHER.HLP"}})
     {
         SCOPED_TRACE(c.answer);
         std::strcpy(app.RequestedHelpLibrary, "OTHER.HLP");
@@ -413,7 +412,7 @@ TEST_F(WindowDescTest, ActivationAsksTheWindowForItsHelpLibrary)
         Log().clear();
         testing::internal::CaptureStdout();
         ActivateWindow(desc);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_STREQ(app.RequestedHelpLibrary, c.requested);
         const std::vector<Heard> expected = {
             {instance, HM_SET_ACTIVE_WINDOW, MPFROMHWND(desc.hwnd), MPFROMHWND(desc.hwnd)},
@@ -433,8 +432,7 @@ TEST_F(WindowDescTest, ActivationAsksTheWindowForItsHelpLibrary)
         Log().clear();
         testing::internal::CaptureStdout();
         WinSendMsg(desc.hwnd, WM_INITMENU, nullptr, nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  c.answer == 0 ? "menuinit sent 0 - DEFAULT.HLP\n" : "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_STREQ(app.RequestedHelpLibrary, c.requested);
         EXPECT_EQ(HelpChoice(), expected);
         DestroyLoadedWindow(desc);
