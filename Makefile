@@ -46,7 +46,7 @@ sanitize:
 	    cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_WERROR=ON \
 	        -DTANDREL_SANITIZE=$$kind -DTANDREL_BENCHMARKS=OFF $(CMAKE_ARGS) && \
 	    cmake --build $$dir -j $(JOBS) && \
-	    LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp \
+	    LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
 	    TSAN_OPTIONS="suppressions=$(SANITIZERS)/tsan.supp halt_on_error=1" \
 	    UBSAN_OPTIONS=print_stacktrace=1 \
 	        ctest --test-dir $$dir --output-on-failure -j $(JOBS) || exit 1; \

@@ -188,6 +188,22 @@ TEST_F(MainWindowTest, AboutBoxClosesByOkOnlyAndEnablesAboutAgain)
     ASSERT_TRUE(testkit::WaitIdle());
     EXPECT_FALSE(WinIsWindow(0, box));
     EXPECT_TRUE(WinIsWindowEnabled(about));
+
+    // OK is the default button: Enter closes the box too.
+    ASSERT_TRUE(testkit::Click(about, button.xRight / 2, button.yTop / 2));
+    const HWND again = WaitModal(2);
+    ASSERT_NE(again, 0u);
+    ASSERT_TRUE(testkit::WaitIdle());
+    testkit::Key(VK_NEWLINE);
+    ASSERT_TRUE(testkit::WaitIdle());
+    const bool closedByEnter = !WinIsWindow(0, again);
+    EXPECT_TRUE(closedByEnter);
+    if (!closedByEnter)
+    {
+        ASSERT_TRUE(testkit::Click(WinWindowFromID(again, DID_OK), rect.xRight / 2, rect.yTop / 2));
+        ASSERT_TRUE(testkit::WaitIdle());
+    }
+    EXPECT_TRUE(WinIsWindowEnabled(about));
     EXPECT_EQ(Close(), 0);
 }
 
