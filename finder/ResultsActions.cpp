@@ -77,6 +77,14 @@ String FullPathOf(const WindowDesc& cnr, PRECORDCORE row)
     return CnrGetFieldString(cnr, row, ColumnAt(cnr, kFullPathColumn));
 }
 
+// The file the row was found under; a row made without one names it by its
+// Full Path.
+String RowFile(const WindowDesc& cnr, PRECORDCORE row)
+{
+    const String native = RowNativePath(cnr, row);
+    return native.Length() > 0 ? native : FullPathOf(cnr, row);
+}
+
 PRECORDCORE FirstSelected(const WindowDesc& cnr)
 {
     return CnrNextSelected(cnr, CnrPosition<RECORDCORE>(CMA_FIRST));
@@ -201,7 +209,7 @@ bool IsSelected(const WindowDesc& cnr, PRECORDCORE record)
 // The row's file as it was found, or the "File not found : " box for it.
 bool RowFileExists(const WindowDesc& owner, const WindowDesc& cnr, PRECORDCORE row)
 {
-    if (PathExists(RowNativePath(cnr, row)))
+    if (PathExists(RowFile(cnr, row)))
     {
         return true;
     }
@@ -214,13 +222,13 @@ bool RowFileExists(const WindowDesc& owner, const WindowDesc& cnr, PRECORDCORE r
 String EditedPath(const WindowDesc& cnr, PRECORDCORE row)
 {
     const String fullPath = FullPathOf(cnr, row);
-    const String native = RowNativePath(cnr, row);
+    const String native = RowFile(cnr, row);
     return FileNativePath(fullPath) == native ? fullPath : native;
 }
 
 void DeleteForGood(const WindowDesc& cnr, PRECORDCORE row)
 {
-    if (FileDelete(RowNativePath(cnr, row)) != FileOk)
+    if (FileDelete(RowFile(cnr, row)) != FileOk)
     {
         ShowFileProblem(mainWindow, kTextDeleteFailed, FullPathOf(cnr, row));
         return;
@@ -280,7 +288,7 @@ void DeleteSelected(const WindowDesc& cnr)
         const PRECORDCORE next = CnrNextSelected(cnr, row);
         if (RowFileExists(mainWindow, cnr, row))
         {
-            const HOBJECT object = WinQueryObject(RowNativePath(cnr, row).Text());
+            const HOBJECT object = WinQueryObject(RowFile(cnr, row).Text());
             if (object != 0 && WinDestroyObject(object) != FALSE)
             {
                 RemoveRow(cnr, row);
@@ -431,7 +439,7 @@ void RenameRow(const WindowDesc& cnr, PRECORDCORE row, PFIELDINFO nameColumn, co
         ShowRenameProblem(kMsgNameRefused);
         return;
     }
-    const String source = RowNativePath(cnr, row);
+    const String source = RowFile(cnr, row);
     if (!PathExists(source))
     {
         CnrSetFieldString(cnr, row, nameColumn, oldName);
@@ -538,7 +546,7 @@ void RunSelected()
         {
             continue;
         }
-        const HOBJECT object = WinQueryObject(RowNativePath(cnr, row).Text());
+        const HOBJECT object = WinQueryObject(RowFile(cnr, row).Text());
         if (object != 0)
         {
             WinSetObjectData(object, "OPEN=DEFAULT");
@@ -630,7 +638,7 @@ void StartDrag(PCNRDRAGINIT init)
         {
             if (RowFileExists(resultsPage, cnr, row))
             {
-                if (!AppendName(used, RowNativePath(cnr, row)))
+                if (!AppendName(used, RowFile(cnr, row)))
                 {
                     return;
                 }
@@ -645,7 +653,7 @@ void StartDrag(PCNRDRAGINIT init)
     }
     else if (RowFileExists(resultsPage, cnr, dragRecord))
     {
-        if (!AppendName(used, RowNativePath(cnr, dragRecord)))
+        if (!AppendName(used, RowFile(cnr, dragRecord)))
         {
             return;
         }

@@ -446,17 +446,7 @@ SHORT SearchPhases(const String& directory, const String& pattern)
 // The row keeps it as its icon text, which the details view never shows.
 String RowNativePath(const WindowDesc& cnr, PRECORDCORE row)
 {
-    const String native = CnrGetIconText(cnr, row);
-    if (native.Length() > 0)
-    {
-        return native;
-    }
-    PFIELDINFO column = CnrFirstColumn(cnr);
-    for (int at = 0; at < FullPathColumn && column != nullptr; ++at)
-    {
-        column = CnrNextColumn(cnr, column);
-    }
-    return CnrGetFieldString(cnr, row, column);
+    return CnrGetIconText(cnr, row);
 }
 
 void SetRowNativePath(const WindowDesc& cnr, PRECORDCORE row, const String& nativePath)

@@ -22,7 +22,7 @@ extern PFIELDINFO resultColumns[kResultColumnCount];
 
 // The native path a row was found under ("/home/me/a.txt"), which every
 // action on the row's file takes, so that it reaches that file and no
-// namesake; the Full Path text for a row that keeps none.
+// namesake; empty for a row that keeps none.
 String RowNativePath(const WindowDesc& cnr, PRECORDCORE row);
 void SetRowNativePath(const WindowDesc& cnr, PRECORDCORE row, const String& nativePath);
 

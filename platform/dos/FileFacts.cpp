@@ -133,42 +133,63 @@ std::string_view LastName(std::string_view nativePath)
     return slash == std::string_view::npos ? nativePath : nativePath.substr(slash + 1);
 }
 
-void ToDosDateTime(const timespec& moment, FDATE& date, FTIME& time)
+namespace
 {
-    std::tm local{};
+
+// The moment in local time; null when it has none.
+const std::tm* LocalTimeOf(const timespec& moment, std::tm& local)
+{
     const time_t seconds = moment.tv_sec;
-    if (localtime_r(&seconds, &local) == nullptr || local.tm_year + 1900 < kFirstYear)
+    return localtime_r(&seconds, &local);
+}
+
+void SetDosDateTime(const std::tm* local, FDATE& date, FTIME& time)
+{
+    if (local == nullptr || local->tm_year + 1900 < kFirstYear)
     {
         SetDate(date, kFirstYear, 1, 1);
         SetTime(time, 0, 0, 0);
         return;
     }
-    if (local.tm_year + 1900 > kLastYear)
+    if (local->tm_year + 1900 > kLastYear)
     {
         SetDate(date, kLastYear, 12, 31);
         SetTime(time, 23, 59, 58);
         return;
     }
-    SetDate(date, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    SetTime(time, local.tm_hour, local.tm_min, local.tm_sec);
+    SetDate(date, local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
+    SetTime(time, local->tm_hour, local->tm_min, local->tm_sec);
 }
 
-void ToWideDateTime(const timespec& moment, FDATETIMEL& wide)
+void SetWideDateTime(const std::tm* local, FDATETIMEL& wide)
 {
     wide = FDATETIMEL{};
-    std::tm local{};
-    const time_t seconds = moment.tv_sec;
-    if (localtime_r(&seconds, &local) == nullptr ||
-        local.tm_year > std::numeric_limits<LONG>::max() - 1900)
+    if (local == nullptr || local->tm_year > std::numeric_limits<LONG>::max() - 1900)
     {
         return;
     }
-    wide.year = static_cast<LONG>(local.tm_year + 1900);
-    wide.month = static_cast<UCHAR>(local.tm_mon + 1);
-    wide.day = static_cast<UCHAR>(local.tm_mday);
-    wide.hours = static_cast<UCHAR>(local.tm_hour);
-    wide.minutes = static_cast<UCHAR>(local.tm_min);
-    wide.seconds = static_cast<UCHAR>(local.tm_sec);
+    wide.year = static_cast<LONG>(local->tm_year + 1900);
+    wide.month = static_cast<UCHAR>(local->tm_mon + 1);
+    wide.day = static_cast<UCHAR>(local->tm_mday);
+    wide.hours = static_cast<UCHAR>(local->tm_hour);
+    wide.minutes = static_cast<UCHAR>(local->tm_min);
+    wide.seconds = static_cast<UCHAR>(local->tm_sec);
+}
+
+} // namespace
+
+void ToDosDateTime(const timespec& moment, FDATE& date, FTIME& time)
+{
+    std::tm local{};
+    SetDosDateTime(LocalTimeOf(moment, local), date, time);
+}
+
+void ToDateTimes(const timespec& moment, FDATE& date, FTIME& time, FDATETIMEL& wide)
+{
+    std::tm local{};
+    const std::tm* known = LocalTimeOf(moment, local);
+    SetDosDateTime(known, date, time);
+    SetWideDateTime(known, wide);
 }
 
 bool FromDosDateTime(FDATE date, FTIME time, timespec& moment)

@@ -72,8 +72,9 @@ bool FromDosDateTime(FDATE date, FTIME time, timespec& moment);
 bool IsZero(FDATE date);
 bool IsZero(FTIME time);
 
-// Local time with the whole year, whatever the year.
-void ToWideDateTime(const timespec& moment, FDATETIMEL& wide);
+// The DOS date and time, and the local time with the whole year whatever
+// the year, from one conversion.
+void ToDateTimes(const timespec& moment, FDATE& date, FTIME& time, FDATETIMEL& wide);
 
 ULONG ClampToUlong(std::uint64_t value);
 LONGLONG ClampToLonglong(std::uint64_t value);
@@ -94,15 +95,13 @@ void FillStatus(const FileFacts& facts, ULONG attributes, Status& status)
 template <typename Status>
 void FillWideStatus(const FileFacts& facts, ULONG attributes, Status& status)
 {
-    ToDosDateTime(facts.created, status.fdateCreation, status.ftimeCreation);
-    ToDosDateTime(facts.accessed, status.fdateLastAccess, status.ftimeLastAccess);
-    ToDosDateTime(facts.written, status.fdateLastWrite, status.ftimeLastWrite);
+    ToDateTimes(facts.created, status.fdateCreation, status.ftimeCreation, status.dtCreation);
+    ToDateTimes(facts.accessed, status.fdateLastAccess, status.ftimeLastAccess,
+                status.dtLastAccess);
+    ToDateTimes(facts.written, status.fdateLastWrite, status.ftimeLastWrite, status.dtLastWrite);
     status.cbFile = ClampToLonglong(facts.size);
     status.cbFileAlloc = ClampToLonglong(facts.allocated);
     status.attrFile = attributes;
-    ToWideDateTime(facts.created, status.dtCreation);
-    ToWideDateTime(facts.accessed, status.dtLastAccess);
-    ToWideDateTime(facts.written, status.dtLastWrite);
 }
 
 } // namespace dosfs
