@@ -3,6 +3,7 @@
 // The Size and Date criteria compare the true values and the rows show them.
 #include "PageControls.h"
 #include "SearchSession.h"
+#include "support/LocalTime.h"
 #include "support/TestRun.h"
 
 #include <ctime>
@@ -25,19 +26,6 @@ constexpr USHORT kYear = 3011;
 constexpr USHORT kSizeBox = 3017;
 constexpr USHORT kSizeOperator = 3018;
 constexpr USHORT kSize = 3019;
-
-std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
 
 std::tm LocalFields(std::time_t moment)
 {
@@ -139,7 +127,7 @@ protected:
 // told apart from it and from one another.
 TEST_F(LargeAndOldFilesTest, SizesOfTwoGigabytesAndMoreAreComparedAndShownInFull)
 {
-    const std::time_t when = LocalMoment(2021, 6, 15, 10, 15, 30);
+    const std::time_t when = filetest::LocalTime(2021, 6, 15, 10, 15, 30);
     MakeSparse("SMALL.BIN", 4096, when);
     MakeSparse("EDGE.BIN", 2147483647LL, when);
     MakeSparse("THREE.BIN", 3LL << 30, when);
@@ -196,9 +184,9 @@ TEST_F(LargeAndOldFilesTest, SizesOfTwoGigabytesAndMoreAreComparedAndShownInFull
 TEST_F(LargeAndOldFilesTest, DatesBefore1980AndAfter2107AreComparedAndShownAsThemselves)
 {
     MakeSparse("EPOCH.TXT", 10, 0);
-    MakeSparse("Y1979.TXT", 20, LocalMoment(1979, 12, 31, 23, 0, 1));
-    MakeSparse("Y2000.TXT", 30, LocalMoment(2000, 1, 1, 12, 0, 0));
-    MakeSparse("Y2200.TXT", 40, LocalMoment(2200, 1, 1, 8, 9, 11));
+    MakeSparse("Y1979.TXT", 20, filetest::LocalTime(1979, 12, 31, 23, 0, 1));
+    MakeSparse("Y2000.TXT", 30, filetest::LocalTime(2000, 1, 1, 12, 0, 0));
+    MakeSparse("Y2200.TXT", 40, filetest::LocalTime(2200, 1, 1, 8, 9, 11));
     const std::tm epoch = LocalFields(0);
     const std::vector<int> epochRow = {epoch.tm_year + 1900, epoch.tm_mon + 1, epoch.tm_mday,
                                        epoch.tm_hour,        epoch.tm_min,     epoch.tm_sec};

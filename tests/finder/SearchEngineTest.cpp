@@ -11,6 +11,7 @@
 #include "platform/container.h"
 #include "platform/dos.h"
 #include "platform/prf.h"
+#include "support/LocalTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,19 +30,6 @@ namespace
 {
 
 using Names = std::vector<std::string>;
-
-std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
 
 std::tm Today()
 {
@@ -186,7 +174,7 @@ protected:
 
     std::string File(const std::string& relative)
     {
-        return File(relative, 1, LocalMoment(2020, 6, 1, 12, 0, 0));
+        return File(relative, 1, filetest::LocalTime(2020, 6, 1, 12, 0, 0));
     }
 
     static String Dos(const std::string& relative)
@@ -204,23 +192,23 @@ TEST_F(SearchEngineTest, EachCriterionLetsThroughTheFilesItDescribes)
     const std::tm today = Today();
     const int year = today.tm_year + 1900;
     const int month = today.tm_mon + 1;
-    const std::time_t noon = LocalMoment(year, month, today.tm_mday, 12, 0, 0);
-    File("date/early", 1, LocalMoment(year, month, today.tm_mday, 0, 0, 10));
-    File("date/late", 1, LocalMoment(year, month, today.tm_mday, 23, 59, 50));
+    const std::time_t noon = filetest::LocalTime(year, month, today.tm_mday, 12, 0, 0);
+    File("date/early", 1, filetest::LocalTime(year, month, today.tm_mday, 0, 0, 10));
+    File("date/late", 1, filetest::LocalTime(year, month, today.tm_mday, 23, 59, 50));
     File("date/yesterday", 1, noon - 24 * 3600);
-    File("time/at00", 1, LocalMoment(2021, 3, 4, 10, 15, 0));
-    File("time/at58", 1, LocalMoment(2021, 3, 4, 10, 15, 58));
-    File("time/after", 1, LocalMoment(2021, 3, 4, 10, 16, 0));
-    File("time/before", 1, LocalMoment(2021, 3, 4, 10, 14, 58));
+    File("time/at00", 1, filetest::LocalTime(2021, 3, 4, 10, 15, 0));
+    File("time/at58", 1, filetest::LocalTime(2021, 3, 4, 10, 15, 58));
+    File("time/after", 1, filetest::LocalTime(2021, 3, 4, 10, 16, 0));
+    File("time/before", 1, filetest::LocalTime(2021, 3, 4, 10, 14, 58));
     for (int size : {4095, 4096, 4097})
     {
         File("size/s" + std::to_string(size), std::size_t(size), noon);
     }
     File("years/epoch", 1, 0);
-    File("years/y1979", 1, LocalMoment(1979, 12, 31, 12, 0, 0));
-    File("years/y1980", 1, LocalMoment(1980, 6, 1, 12, 0, 0));
-    File("years/y2107", 1, LocalMoment(2107, 12, 31, 12, 0, 0));
-    File("years/y2200", 1, LocalMoment(2200, 3, 1, 12, 0, 0));
+    File("years/y1979", 1, filetest::LocalTime(1979, 12, 31, 12, 0, 0));
+    File("years/y1980", 1, filetest::LocalTime(1980, 6, 1, 12, 0, 0));
+    File("years/y2107", 1, filetest::LocalTime(2107, 12, 31, 12, 0, 0));
+    File("years/y2200", 1, filetest::LocalTime(2200, 3, 1, 12, 0, 0));
     const std::tm epoch = [&]()
     {
         const std::time_t zero = 0;
@@ -378,7 +366,7 @@ TEST_F(SearchEngineTest, HiddenFilesComeLastInTheirFolderAndHiddenFoldersStayShu
 
 TEST_F(SearchEngineTest, ARowHoldsTheFileInSevenCells)
 {
-    File("data/Report.Txt", 1234, LocalMoment(2021, 3, 4, 10, 15, 58));
+    File("data/Report.Txt", 1234, filetest::LocalTime(2021, 3, 4, 10, 15, 58));
     // The EA first: only root may write one to a read-only file.
     ASSERT_EQ(FileWriteTextEA(Dos("data/Report.Txt"), "COMMENT", "hello"), FileOk);
     ASSERT_EQ(FileSetAttributes(Dos("data/Report.Txt"), AttrReadOnly | AttrArchive), FileOk);

@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "support/DriveFixture.h"
+#include "support/LocalTime.h"
 
 #include <cerrno>
 #include <cstring>
@@ -36,19 +37,6 @@ inline void SetXattr(const std::string& path, const char* name, const std::strin
 {
     ASSERT_EQ(lsetxattr(path.c_str(), name, value.data(), value.size(), 0), 0)
         << name << ": " << std::strerror(errno);
-}
-
-inline time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return mktime(&local);
 }
 
 inline void SetWriteTime(const std::string& path, time_t seconds, long nanoseconds = 0)

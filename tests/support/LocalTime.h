@@ -1,0 +1,22 @@
+// A moment given by its local date and time, as file times are set in tests.
+#pragma once
+
+#include <ctime>
+
+namespace filetest
+{
+
+inline time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+} // namespace filetest
